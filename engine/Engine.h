@@ -1,0 +1,128 @@
+#pragma once
+// The engine: one scene, the game clock, input, the systems (physics, rendering, audio) and the
+// frame loop. One Engine exists at a time; components reach it through Engine::current().
+//
+// One frame, in order:
+//   1. input: edges cleared, platform events polled, frame hooks (script, bot) feed input
+//   2. physics: fixed steps of game time; contacts dispatched after each step
+//   3. start of components that have not started (execution order, then scene order)
+//   4. update of every active component
+//   5. tasks whose wait is over; timed destroys that are due
+//   6. render, then end-of-frame tasks (screen reads see the finished frame)
+//   7. deferred destroys; a requested scene load happens here
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Scene.h"
+
+namespace engine {
+
+class Engine;
+
+// A subsystem that takes part in the frame. Hooks run in the order systems were added.
+class System {
+public:
+    virtual ~System() = default;
+    virtual void physicsPhase(Engine& /*engine*/, float /*scaledDelta*/) {}
+    virtual void renderPhase(Engine& /*engine*/) {}
+    virtual void sceneUnloaded(Engine& /*engine*/) {}
+};
+
+// Where frames come from: a window with real time, or the headless fixed 1/60 s.
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual void pollEvents(Engine& engine) = 0;
+    // Unscaled seconds this frame covers.
+    virtual double frameDelta(Engine& engine) = 0;
+    virtual void present(Engine& /*engine*/) {}
+};
+
+class HeadlessPlatform : public Platform {
+public:
+    void pollEvents(Engine&) override {}
+    double frameDelta(Engine&) override { return 1.0 / 60.0; }
+};
+
+class Engine {
+public:
+    Engine();
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& current();
+    static bool hasCurrent();
+
+    Scene& scene() { return *scene_; }
+    Time& time() { return time_; }
+    Input& input() { return input_; }
+
+    // Systems.
+    template <class T>
+    T& addSystem(std::unique_ptr<T> s) {
+        T& ref = *s;
+        systemsByType_[std::type_index(typeid(T))] = s.get();
+        systems_.push_back(std::move(s));
+        return ref;
+    }
+    template <class T>
+    T* system() const {
+        auto it = systemsByType_.find(std::type_index(typeid(T)));
+        return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
+    }
+
+    void setPlatform(std::unique_ptr<Platform> p) { platform_ = std::move(p); }
+    Platform& platform() { return *platform_; }
+
+    // Scenes by name. A load asked for during a frame happens at the end of that frame.
+    void registerScene(const std::string& name, std::function<void(Scene&)> build);
+    void loadScene(const std::string& name);
+    const std::string& activeSceneName() const { return activeScene_; }
+    bool hasScene(const std::string& name) const { return scenes_.count(name) != 0; }
+
+    // Hooks that feed input after the platform's events (script runner, autoplay bot).
+    void addFrameHook(std::function<void(Engine&)> hook) { hooks_.push_back(std::move(hook)); }
+
+    void frame();
+    void runFrames(int64_t n);
+    bool inFrame() const { return inFrame_; }
+
+    // Application life.
+    void requestQuit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    void quit();  // delivers onApplicationQuit once
+    void setBackground(bool background);
+    bool inBackground() const { return background_; }
+
+    // Forced collection: nothing to collect in C++; kept so game code states its intent.
+    void collectGarbage() {}
+
+private:
+    void doLoad(const std::string& name);
+
+    static Engine* current_;
+    Time time_;
+    Input input_;
+    std::unique_ptr<Scene> scene_;
+    std::vector<std::unique_ptr<System>> systems_;
+    std::map<std::type_index, System*> systemsByType_;
+    std::unique_ptr<Platform> platform_;
+    std::map<std::string, std::function<void(Scene&)>> scenes_;
+    std::string activeScene_;
+    std::string pendingLoad_;
+    bool hasPendingLoad_ = false;
+    std::vector<std::function<void(Engine&)>> hooks_;
+    bool inFrame_ = false;
+    bool quitRequested_ = false;
+    bool quitDelivered_ = false;
+    bool background_ = false;
+};
+
+}  // namespace engine

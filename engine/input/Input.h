@@ -1,0 +1,45 @@
+#pragma once
+// Per-frame input state. Backends (the SDL window, the script runner, the autoplay bot) feed it
+// through the same calls, so every source of input drives the game the same way.
+// Pointer positions are in target pixels of the 1080x1920 frame, origin bottom-left.
+#include <array>
+#include <string>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+enum class Key { Space, Enter, Backspace, Escape, Left, Right, Delete, Home, End, F2, F11, Count };
+
+class Input {
+public:
+    // Clears this frame's edges (went down / went up, typed text). Held state stays.
+    void beginFrame();
+
+    // Queries for the current frame.
+    bool keyDown(Key k) const { return down_[idx(k)]; }
+    bool keyHeld(Key k) const { return held_[idx(k)]; }
+    bool pointerDown() const { return pointerDown_; }   // primary pointer went down this frame
+    bool pointerUp() const { return pointerUp_; }       // primary pointer went up this frame
+    bool pointerHeld() const { return pointerHeld_; }
+    Vec2 pointerPosition() const { return pointerPos_; }
+    Vec2 pointerDownPosition() const { return pointerDownPos_; }
+    const std::string& text() const { return text_; }   // UTF-8 typed this frame
+
+    // Feeding. A press while already held is ignored: holding gives one press.
+    void pressKey(Key k);
+    void releaseKey(Key k);
+    void pressPointer(Vec2 pos);
+    void releasePointer(Vec2 pos);
+    void movePointer(Vec2 pos) { pointerPos_ = pos; }
+    void typeText(const std::string& utf8) { text_ += utf8; }
+
+private:
+    static size_t idx(Key k) { return static_cast<size_t>(k); }
+    std::array<bool, static_cast<size_t>(Key::Count)> down_{}, held_{};
+    bool pointerDown_ = false, pointerUp_ = false, pointerHeld_ = false;
+    Vec2 pointerPos_{}, pointerDownPos_{};
+    std::string text_;
+};
+
+}  // namespace engine

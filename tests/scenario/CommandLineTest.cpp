@@ -1,0 +1,70 @@
+// Runs the real executable the way a player or CI would.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Result {
+    int code;
+    std::string out;
+};
+Result runExe(const std::string& args) {
+    const std::string cmd = std::string(VANTREL_EXE) + " " + args + " 2>&1";
+    Result r{-1, {}};
+    FILE* p = ::popen(cmd.c_str(), "r");
+    if (!p) return r;
+    std::array<char, 4096> buf{};
+    size_t n;
+    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+    const int status = ::pclose(p);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return r;
+}
+fs::path tempData(const std::string& name) {
+    auto p = fs::temp_directory_path() / ("vantrel-cli-" + name);
+    fs::remove_all(p);
+    return p;
+}
+}  // namespace
+
+TEST(CommandLine, HeadlessRunExitsZeroAndMakesDataFolder) {
+    const auto dir = tempData("headless");
+    const auto r = runExe("--headless --frames 30 --seed 4 --data-dir " + dir.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::is_directory(dir));
+    fs::remove_all(dir);
+}
+
+TEST(CommandLine, HelpAndVersion) {
+    const auto h = runExe("--help");
+    EXPECT_EQ(h.code, 0);
+    for (const char* opt : {"--headless", "--frames", "--seed", "--data-dir", "--log"})
+        EXPECT_NE(h.out.find(opt), std::string::npos) << opt;
+    const auto v = runExe("--version");
+    EXPECT_EQ(v.code, 0);
+    EXPECT_NE(v.out.find("vantrel"), std::string::npos);
+}
+
+TEST(CommandLine, BadOptionsAreOneLineAndExitTwo) {
+    for (const char* args : {"--bogus", "--headless --frames -3", "--headless --frames ten", "--seed"}) {
+        const auto r = runExe(args);
+        EXPECT_EQ(r.code, 2) << args << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << args << ": " << r.out;
+    }
+}
+
+TEST(CommandLine, LogFileGetsTheLines) {
+    const auto dir = tempData("log");
+    fs::create_directories(dir);
+    const auto logFile = dir / "out.log";
+    const auto r = runExe("--headless --frames 5 --data-dir " + dir.string() + " --log " + logFile.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(logFile));
+    fs::remove_all(dir);
+}
