@@ -68,6 +68,8 @@ void Engine::frame() {
     input_.beginFrame();
     platform_->pollEvents(*this);
     for (auto& h : hooks_) h(*this);
+    if (!background_)
+        for (auto& s : systems_) s->inputPhase(*this);
 
     const double dt = platform_->frameDelta(*this);
     if (!background_) {

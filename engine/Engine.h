@@ -3,7 +3,8 @@
 // frame loop. One Engine exists at a time; components reach it through Engine::current().
 //
 // One frame, in order:
-//   1. input: edges cleared, platform events polled, frame hooks (script, bot) feed input
+//   1. input: edges cleared, platform events polled, frame hooks (script, bot) feed input;
+//      then systems see it (UI clicks are delivered here)
 //   2. physics: fixed steps of game time; contacts dispatched after each step
 //   3. start of components that have not started (execution order, then scene order)
 //   4. update of every active component
@@ -29,6 +30,8 @@ class Engine;
 class System {
 public:
     virtual ~System() = default;
+    // After input has been gathered for the frame (the UI routes pointer presses here).
+    virtual void inputPhase(Engine& /*engine*/) {}
     virtual void physicsPhase(Engine& /*engine*/, float /*scaledDelta*/) {}
     virtual void renderPhase(Engine& /*engine*/) {}
     virtual void sceneUnloaded(Engine& /*engine*/) {}

@@ -1,0 +1,40 @@
+#pragma once
+// A box collider. Size and offset are in the collider's own units; the object's world scale
+// applies on top. A collider with no Rigidbody2D on its object or a parent is static and
+// follows its object when code moves it. A trigger reports trigger-enter and never pushes.
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class BoxCollider2D : public ComponentT<BoxCollider2D> {
+public:
+    BoxCollider2D() = default;
+    BoxCollider2D(const BoxCollider2D& o);
+    ~BoxCollider2D() override;
+
+    Vec2 size() const { return size_; }
+    void setSize(Vec2 s);
+    Vec2 offset() const { return offset_; }
+    void setOffset(Vec2 o);
+    bool isTrigger() const { return trigger_; }
+    void setTrigger(bool t);
+    float friction() const { return friction_; }
+    void setFriction(float f);
+
+    void awake() override;
+    void onEnable() override;
+    void onDisable() override;
+    void onDestroy() override;
+
+private:
+    friend class Physics2D;
+    Vec2 size_{1, 1};
+    Vec2 offset_{};
+    bool trigger_ = false;
+    float friction_ = 0.0f;
+    void* fixture_ = nullptr;
+    void* ownBody_ = nullptr;  // the static body made for a collider without a rigid body
+};
+
+}  // namespace engine

@@ -1,0 +1,74 @@
+#pragma once
+// A small CPU particle system. It simulates in the render phase with the frame's scaled delta
+// and draws through the ParticleSystemRenderer on the same object (added when missing).
+// The particle pool is allocated once, at awake, so steady emission never allocates.
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class ParticleSystemRenderer : public Renderer {
+public:
+    Component* cloneRaw() const override { return new ParticleSystemRenderer(*this); }
+};
+
+class ParticleSystem : public ComponentT<ParticleSystem> {
+public:
+    struct Burst {
+        float time = 0;  // seconds after the system starts
+        int count = 0;
+    };
+    struct Particle {
+        Vec2 pos, vel;
+        float age = 0, life = 0, size = 0;
+        Color color;
+    };
+
+    // Settings.
+    bool loop = true;
+    float duration = 1;            // seconds of one cycle (bursts repeat per cycle when looping)
+    float emissionRate = 10;       // particles per second
+    std::vector<Burst> bursts;
+    float startLifetime = 1;
+    Color startColor = Color::white();
+    float startSize = 0.2f;        // world units
+    float startSpeed = 1;          // world units per second
+    float spreadDegrees = 360;     // cone of directions around `direction`
+    Vec2 direction{0, 1};
+    float gravityModifier = 0;     // times the physics gravity (9.81 down)
+    bool worldSpace = true;        // particles stay where emitted as the object moves
+    bool fadeOut = true;           // alpha goes to 0 over a particle's life
+    bool shrink = false;
+    int maxParticles = 200;
+    Sprite sprite;                 // a soft dot when empty
+    bool playOnAwake = true;
+
+    void play();
+    void stop();   // stops emitting; live particles finish
+    void clear();
+    bool isPlaying() const { return playing_; }
+    void emit(int count);
+    void simulate(float dt);       // the RenderSystem calls this once per frame
+    int particleCount() const { return alive_; }
+    const std::vector<Particle>& particles() const { return pool_; }  // first particleCount()
+
+    ParticleSystemRenderer& renderer();
+
+    void awake() override;
+    void onEnable() override;
+
+private:
+    void spawn();
+    std::vector<Particle> pool_;
+    int alive_ = 0;
+    float time_ = 0;
+    float emitDebt_ = 0;
+    size_t nextBurst_ = 0;
+    bool playing_ = false;
+    Vec2 lastPos_{};
+};
+
+}  // namespace engine

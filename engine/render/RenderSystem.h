@@ -1,0 +1,66 @@
+#pragma once
+// Draws every frame into an offscreen target of 1080x1920 (the reference size), headless or
+// not; a window shows the target scaled and letterboxed. Order: camera background, world
+// renderers (see Renderer for the sort), then screen-space layers (the UI) in order added.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/Engine.h"
+#include "engine/render/Painter.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class Camera;
+class Renderer;
+
+class RenderSystem : public System {
+public:
+    static constexpr int kTargetWidth = 1080;
+    static constexpr int kTargetHeight = 1920;
+
+    RenderSystem();
+    ~RenderSystem() override;
+    static RenderSystem* get();  // the current engine's renderer, or nullptr
+
+    // Sorting layers, back to front. Default: "Background", "Default", "Foreground", "UI".
+    void setSortingLayers(std::vector<std::string> names);
+    int sortingLayerIndex(const std::string& name) const;  // unknown names sort as "Default"
+
+    // Rendering can be switched off for logic-only runs and benchmarks.
+    void setEnabled(bool on) { enabled_ = on; }
+    bool enabled() const { return enabled_; }
+
+    void renderPhase(Engine& engine) override;
+    void render(Engine& engine);  // draw one frame now
+
+    // Screen-space passes drawn after the world, in order of adding.
+    int addOverlay(std::function<void(Painter&)> draw);
+    void removeOverlay(int id);
+
+    Camera* mainCamera() const;
+    Vec2 worldToScreen(Vec3 world) const;   // target pixels, origin bottom-left
+    Vec3 screenToWorld(Vec2 screen) const;
+
+    // The finished frame. Valid after rendering (end-of-frame tasks, screenshots).
+    // `rect` is in target pixels with the origin at the bottom-left; the result is RGB24.
+    TexturePtr readPixels(RectInt rect) const;
+    Color pixelAt(int x, int y) const;       // origin bottom-left
+    bool savePng(const std::string& path) const;  // false with one log line on failure
+    // Frame pixels as RGBA rows from the top (for the window to present).
+    const std::vector<uint8_t>& frameRGBA() const;
+
+    // Engine side.
+    void registerRenderer(Renderer* r);
+    void unregisterRenderer(Renderer* r);
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+    bool enabled_ = true;
+};
+
+}  // namespace engine

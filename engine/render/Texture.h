@@ -1,0 +1,76 @@
+#pragma once
+// Textures live in CPU memory as 8-bit pixels, rows from the top; the renderer uploads them
+// when their version changes. Formats: RGBA (4 bytes a pixel) and RGB (3 bytes, no alpha).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+
+struct Rect {
+    float x = 0, y = 0, w = 0, h = 0;
+    bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
+    Vec2 center() const { return {x + w / 2, y + h / 2}; }
+    bool operator==(const Rect&) const = default;
+};
+
+struct RectInt {
+    int x = 0, y = 0, w = 0, h = 0;
+    bool operator==(const RectInt&) const = default;
+};
+
+class Texture {
+public:
+    enum class Format { RGBA32, RGB24 };
+
+    Texture(int width, int height, Format format = Format::RGBA32);
+
+    int width() const { return width_; }
+    int height() const { return height_; }
+    Format format() const { return format_; }
+    int bytesPerPixel() const { return format_ == Format::RGBA32 ? 4 : 3; }
+    std::vector<uint8_t>& pixels() { return pixels_; }        // call touch() after writing
+    const std::vector<uint8_t>& pixels() const { return pixels_; }
+
+    // Pixel access with y counted from the bottom row, as screen reads are.
+    Color getPixel(int x, int y) const;
+    void setPixel(int x, int y, Color c);
+    void fill(Color c);
+    // Replaces size, format and contents.
+    void reset(int width, int height, Format format, std::vector<uint8_t> pixels);
+
+    void touch() { ++version_; }
+    uint64_t version() const { return version_; }
+
+    std::string name;
+
+private:
+    int width_, height_;
+    Format format_;
+    std::vector<uint8_t> pixels_;
+    uint64_t version_ = 1;
+};
+
+using TexturePtr = std::shared_ptr<Texture>;
+
+// A rectangle of a texture drawn in the world. `rect` is in texture pixels from the top-left;
+// `pivot` is 0..1 of the rect from its bottom-left; 100 pixels make one world unit by default.
+struct Sprite {
+    TexturePtr texture;
+    Rect rect;
+    Vec2 pivot{0.5f, 0.5f};
+    float pixelsPerUnit = 100;
+    std::string name;
+
+    static Sprite whole(TexturePtr tex, float ppu = 100, Vec2 pivot = {0.5f, 0.5f});
+    Vec2 worldSize() const { return {rect.w / pixelsPerUnit, rect.h / pixelsPerUnit}; }
+    explicit operator bool() const { return static_cast<bool>(texture); }
+};
+
+// Loads a PNG (or JPEG) file into a texture; nullptr with one log line when it cannot.
+TexturePtr loadTexture(const std::string& path);
+
+}  // namespace engine

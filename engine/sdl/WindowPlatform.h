@@ -1,0 +1,21 @@
+#pragma once
+// The desktop window: portrait, 540x960 by default, resizable, letterboxed; F11 toggles full
+// screen. Presents the RenderSystem's 1080x1920 target scaled to the window, and turns SDL
+// events into Input (mouse button and touch as one primary pointer, reported once), window
+// close into an application quit, and focus loss or minimising into the background.
+#include <memory>
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+struct WindowOptions {
+    int width = 540;
+    int height = 960;
+    const char* title = "Vantrel";
+};
+
+// nullptr with one log line when no window can be opened (no display).
+std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options);
+
+}  // namespace engine

@@ -1,0 +1,53 @@
+#pragma once
+// UI elements that draw: text labels, images, raw images. Each needs a RectTransform on its
+// object (added when missing). UI is drawn after the world, in hierarchy order under the
+// canvas (later siblings on top).
+#include <string>
+
+#include "engine/core/Math.h"
+#include "engine/render/Texture.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class RectTransform;
+
+class Graphic : public Component {
+public:
+    Color color = Color::white();
+    bool raycastTarget = true;  // whether it stops presses from reaching what lies under it
+
+    RectTransform& rectTransform();
+    void awake() override;
+};
+
+enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
+
+class Text : public Graphic {
+public:
+    std::string text;
+    int fontSize = 48;         // reference pixels
+    TextAlign alignment = TextAlign::MiddleCenter;
+    bool bold = false;
+    bool wrap = true;          // wrap words to the rect width
+
+    Component* cloneRaw() const override { return new Text(*this); }
+};
+
+class Image : public Graphic {
+public:
+    Sprite sprite;             // a plain rectangle of `color` when empty
+    bool preserveAspect = false;
+
+    Component* cloneRaw() const override { return new Image(*this); }
+};
+
+class RawImage : public Graphic {
+public:
+    TexturePtr texture;
+    Rect uvRect{0, 0, 1, 1};   // part of the texture shown, 0..1
+
+    Component* cloneRaw() const override { return new RawImage(*this); }
+};
+
+}  // namespace engine

@@ -1,0 +1,45 @@
+#pragma once
+// A one-line text input. A click focuses it (and unfocuses any other); typed text goes in at
+// the caret; Backspace deletes before the caret. onValueChanged fires on every change of the
+// text, with the new text; onEndEdit fires once on Enter or when focus is lost, with the text.
+#include <string>
+
+#include "engine/core/Event.h"
+#include "engine/core/Math.h"
+#include "engine/scene/Component.h"
+
+namespace engine {
+
+class Text;
+
+class InputField : public ComponentT<InputField> {
+public:
+    Event<const std::string&> onValueChanged;
+    Event<const std::string&> onEndEdit;
+    Ref<Text> textComponent;   // shows the text (a child label)
+    Ref<Text> placeholder;     // shown while the text is empty
+    int characterLimit = 0;    // 0: no limit (counted in UTF-8 code points)
+    bool interactable = true;
+
+    const std::string& text() const { return text_; }
+    void setText(const std::string& t);  // raises onValueChanged when it changes
+    bool isFocused() const { return focused_; }
+    void focus();
+    void unfocus();                      // raises onEndEdit when it was focused
+    size_t caret() const { return caret_; }
+
+    void awake() override;
+    void update() override;              // shows the text, the caret and the placeholder
+    void onDisable() override;
+    void remapRefs(const CloneMap& map) override;
+
+private:
+    friend class UISystem;
+    void handleTyping(const std::string& utf8);
+    void handleBackspace();
+    std::string text_;
+    size_t caret_ = 0;  // byte offset at a code point boundary
+    bool focused_ = false;
+};
+
+}  // namespace engine

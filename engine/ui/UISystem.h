@@ -1,0 +1,35 @@
+#pragma once
+// Routes the primary pointer to buttons and input fields (in the input phase, so clicks run
+// before physics and updates of the frame), types text into the focused field, and draws every
+// active canvas over the world through the RenderSystem.
+#include <memory>
+#include <string>
+
+#include "engine/Engine.h"
+
+namespace engine {
+
+class GameObject;
+
+class UISystem : public System {
+public:
+    UISystem();
+    ~UISystem() override;
+    static UISystem* get();
+
+    // The font every label uses (a TTF file); false with one log line when it cannot load.
+    bool loadFont(const std::string& path);
+
+    void inputPhase(Engine& engine) override;
+    void renderPhase(Engine& engine) override;
+
+    // The topmost active raycast target at a point (target pixels), or nullptr.
+    GameObject* hitTest(Vec2 point) const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
