@@ -2,6 +2,7 @@
 // A small CPU particle system. It simulates in the render phase with the frame's scaled delta
 // and draws through the ParticleSystemRenderer on the same object (added when missing).
 // The particle pool is allocated once, at awake, so steady emission never allocates.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -62,6 +63,9 @@ public:
 
 private:
     void spawn();
+    void age(float dt);
+    float random01();
+    uint32_t rng_ = 0;
     std::vector<Particle> pool_;
     int alive_ = 0;
     float time_ = 0;

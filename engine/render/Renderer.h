@@ -1,6 +1,7 @@
 #pragma once
 // Base of everything drawn in the world. Drawing order: render queue of the material, then
 // sorting layer (by the layer list of the RenderSystem), then order in layer, then scene order.
+#include <cstdint>
 #include <string>
 
 #include "engine/render/Material.h"
@@ -30,8 +31,12 @@ public:
     void onDestroy() override;
 
 private:
+    friend class RenderSystem;
     MaterialPtr material_;
     bool ownsMaterial_ = false;
+    bool live_ = false;                  // between onEnable and onDisable
+    class RenderSystem* system_ = nullptr;  // the system this renderer is registered with
+    uint32_t sceneIndex_ = 0;            // hierarchy position, refreshed every frame
 };
 
 }  // namespace engine

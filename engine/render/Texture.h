@@ -27,6 +27,9 @@ public:
     enum class Format { RGBA32, RGB24 };
 
     Texture(int width, int height, Format format = Format::RGBA32);
+    // A copy is a texture of its own: the renderer caches it separately from the original.
+    Texture(const Texture& o);
+    Texture& operator=(const Texture& o);
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -48,10 +51,12 @@ public:
     std::string name;
 
 private:
+    friend class TextureCache;
     int width_, height_;
     Format format_;
     std::vector<uint8_t> pixels_;
     uint64_t version_ = 1;
+    uint64_t id_;  // unique per texture object for the process, so a freed address is never mistaken
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -1,0 +1,337 @@
+#include "engine/render/RenderSystem.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/codec/Image.h"
+#include "engine/core/Guard.h"
+#include "engine/core/Log.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Raster.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/scene/GameObject.h"
+
+namespace engine {
+
+namespace {
+
+constexpr int W = RenderSystem::kTargetWidth;
+constexpr int H = RenderSystem::kTargetHeight;
+
+// The camera's mapping from world units to target pixels.
+struct View {
+    Vec2 centre{};
+    float k = H / 10.0f;  // pixels per world unit
+    Vec2 toTarget(Vec2 w) const { return {(w.x - centre.x) * k + W * 0.5f, (w.y - centre.y) * k + H * 0.5f}; }
+    Vec2 toWorld(Vec2 s) const { return {(s.x - W * 0.5f) / k + centre.x, (s.y - H * 0.5f) / k + centre.y}; }
+};
+
+View viewOf(const Camera* cam) {
+    View v;
+    const float size = cam ? cam->orthographicSize : Camera{}.orthographicSize;
+    if (cam && cam->gameObjectPtr()) v.centre = cam->gameObject().position().xy();
+    v.k = size > 0 ? H / (2.0f * size) : H / 10.0f;
+    return v;
+}
+
+// White, with alpha falling off smoothly from a solid core to the rim.
+TexturePtr makeSoftDot() {
+    constexpr int N = 64;
+    auto tex = std::make_shared<Texture>(N, N);
+    tex->name = "Default-Particle";
+    auto& px = tex->pixels();
+    for (int y = 0; y < N; ++y)
+        for (int x = 0; x < N; ++x) {
+            const float dx = (x + 0.5f) / N * 2 - 1, dy = (y + 0.5f) / N * 2 - 1;
+            const float d = std::sqrt(dx * dx + dy * dy);
+            float t = std::clamp((1.0f - d) / 0.7f, 0.0f, 1.0f);
+            t = t * t * (3 - 2 * t);
+            uint8_t* p = px.data() + (static_cast<size_t>(y) * N + x) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = static_cast<uint8_t>(t * 255.0f + 0.5f);
+        }
+    tex->touch();
+    return tex;
+}
+
+}  // namespace
+
+struct RenderSystem::Impl {
+    class FramePainter : public Painter {
+    public:
+        explicit FramePainter(Impl& im) : im_(im) {}
+        void fillRect(Rect dst, Color color) override { rasterFillRect(im_.target, dst, color); }
+        void drawTexture(const Texture& tex, Rect src, Rect dst, Color tint) override {
+            rasterQuad(im_.target, im_.cache.get(tex), src, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h}, tint);
+        }
+        int width() const override { return W; }
+        int height() const override { return H; }
+
+    private:
+        Impl& im_;
+    };
+
+    struct DrawItem {
+        int queue, layer, order;
+        uint32_t sceneIndex;
+        Renderer* renderer;
+        bool operator<(const DrawItem& o) const {
+            if (queue != o.queue) return queue < o.queue;
+            if (layer != o.layer) return layer < o.layer;
+            if (order != o.order) return order < o.order;
+            return sceneIndex < o.sceneIndex;
+        }
+    };
+
+    struct Overlay {
+        int id;
+        std::function<void(Painter&)> draw;
+        bool removed = false;
+    };
+
+    explicit Impl(RenderSystem& s) : self(s), frame(static_cast<size_t>(W) * H * 4), painter(*this) {
+        target = {frame.data(), W, H};
+        rasterClear(target, Color::black());
+        dot = Sprite::whole(makeSoftDot());
+        draws.reserve(256);
+        systems.reserve(16);
+    }
+
+    void collect(Engine& engine);
+    void visit(GameObject& o);
+    void draw();
+    void drawSprite(SpriteRenderer& sr, const View& v);
+    void drawParticles(ParticleSystemRenderer& pr, const View& v);
+
+    RenderSystem& self;
+    std::vector<uint8_t> frame;
+    RasterTarget target;
+    TextureCache cache;
+    FramePainter painter;
+    Sprite dot;
+    std::vector<std::string> layers{"Background", "Default", "Foreground", "UI"};
+    std::vector<Renderer*> registry;
+    std::vector<DrawItem> draws;
+    std::vector<ParticleSystem*> systems;
+    Camera* camera = nullptr;
+    uint32_t nextIndex = 0;
+    std::vector<Overlay> overlays, addedWhileDrawing;
+    int nextOverlayId = 0;
+    bool drawingOverlays = false;
+};
+
+void RenderSystem::Impl::visit(GameObject& o) {
+    if (!o.alive() || !o.activeInHierarchy()) return;
+    for (const auto& cp : o.components()) {
+        Component* c = cp.get();
+        if (!c->alive()) continue;
+        if (auto* r = dynamic_cast<Renderer*>(c)) {
+            // A renderer enabled before this system existed joins now.
+            if (r->live_ && !r->system_) self.registerRenderer(r);
+            if (r->system_ != &self) continue;
+            r->sceneIndex_ = nextIndex++;
+            if (r->enabled)
+                draws.push_back({r->renderQueue(), self.sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
+                                 r->sceneIndex_, r});
+        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
+            systems.push_back(ps);
+        } else if (!camera) {
+            if (auto* cam = dynamic_cast<Camera*>(c)) camera = cam;
+        }
+    }
+    const auto& kids = o.children();
+    for (size_t i = 0; i < kids.size(); ++i) visit(*kids[i]);
+}
+
+void RenderSystem::Impl::collect(Engine& engine) {
+    draws.clear();
+    systems.clear();
+    camera = nullptr;
+    nextIndex = 0;
+    Scene& scene = engine.scene();
+    for (const auto& r : scene.roots()) visit(*r);
+    for (const auto& r : scene.keptRoots()) visit(*r);
+}
+
+void RenderSystem::Impl::drawSprite(SpriteRenderer& sr, const View& v) {
+    const Sprite& sp = sr.sprite;
+    if (!sp.texture || !(sr.color.a > 0)) return;
+    const GameObject& go = sr.gameObject();
+    const Vec3 pos = go.position();
+    const Vec3 scale = go.lossyScale();
+    const float rot = degToRad(go.rotation());
+    const float ppu = sp.pixelsPerUnit > 0 ? sp.pixelsPerUnit : 100.0f;
+    const float w = sp.rect.w / ppu * scale.x, h = sp.rect.h / ppu * scale.y;
+    const Vec2 ax{std::cos(rot), std::sin(rot)}, ay{-ax.y, ax.x};
+    const Vec2 corner = pos.xy() + ax * (-sp.pivot.x * w) + ay * (-sp.pivot.y * h);
+    rasterQuad(target, cache.get(*sp.texture), sp.rect, v.toTarget(corner), ax * (w * v.k), ay * (h * v.k), sr.color,
+               sr.flipX);
+}
+
+void RenderSystem::Impl::drawParticles(ParticleSystemRenderer& pr, const View& v) {
+    const ParticleSystem* ps = pr.gameObject().getComponent<ParticleSystem>();
+    if (!ps || ps->particleCount() == 0) return;
+    const Sprite& sp = ps->sprite ? ps->sprite : dot;
+    if (!(sp.rect.w > 0) || !(sp.rect.h > 0)) return;
+    const RasterImage& img = cache.get(*sp.texture);
+    const Vec2 base = ps->worldSpace ? Vec2{} : pr.gameObject().position().xy();
+    const float aspect = sp.rect.w / sp.rect.h;
+    const auto& parts = ps->particles();
+    for (int i = 0; i < ps->particleCount(); ++i) {
+        const ParticleSystem::Particle& p = parts[static_cast<size_t>(i)];
+        if (!(p.color.a > 0) || !(p.size > 0)) continue;
+        const float h = p.size * v.k, w = h * aspect;
+        const Vec2 c = v.toTarget(base + p.pos);
+        rasterQuad(target, img, sp.rect, {c.x - w * 0.5f, c.y - h * 0.5f}, {w, 0}, {0, h}, p.color);
+    }
+}
+
+void RenderSystem::Impl::draw() {
+    if (camera && camera->orthographicSize > 0) {
+        rasterClear(target, camera->backgroundColor);
+        const View v = viewOf(camera);
+        std::sort(draws.begin(), draws.end());
+        for (const DrawItem& d : draws) {
+            if (auto* sr = dynamic_cast<SpriteRenderer*>(d.renderer)) drawSprite(*sr, v);
+            else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(d.renderer)) drawParticles(*pr, v);
+        }
+    } else {
+        rasterClear(target, Color::black());
+    }
+    drawingOverlays = true;
+    for (size_t i = 0; i < overlays.size(); ++i)
+        if (!overlays[i].removed) guardedInvoke([&] { overlays[i].draw(painter); });
+    drawingOverlays = false;
+    std::erase_if(overlays, [](const Overlay& o) { return o.removed; });
+    for (auto& o : addedWhileDrawing) overlays.push_back(std::move(o));
+    addedWhileDrawing.clear();
+    cache.endFrame();
+}
+
+RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>(*this)) {}
+
+RenderSystem::~RenderSystem() {
+    for (Renderer* r : impl_->registry) r->system_ = nullptr;
+}
+
+RenderSystem* RenderSystem::get() { return Engine::hasCurrent() ? Engine::current().system<RenderSystem>() : nullptr; }
+
+void RenderSystem::setSortingLayers(std::vector<std::string> names) { impl_->layers = std::move(names); }
+
+int RenderSystem::sortingLayerIndex(const std::string& name) const {
+    const auto& l = impl_->layers;
+    for (size_t i = 0; i < l.size(); ++i)
+        if (l[i] == name) return static_cast<int>(i);
+    for (size_t i = 0; i < l.size(); ++i)
+        if (l[i] == "Default") return static_cast<int>(i);
+    return 0;
+}
+
+void RenderSystem::renderPhase(Engine& engine) {
+    impl_->collect(engine);
+    // Particles move with game time whether or not frames are drawn, so a logic-only run
+    // behaves as a drawn one.
+    const float dt = engine.time().deltaTime;
+    if (dt > 0)
+        for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
+    if (enabled_) impl_->draw();
+}
+
+void RenderSystem::render(Engine& engine) {
+    impl_->collect(engine);
+    impl_->draw();
+}
+
+int RenderSystem::addOverlay(std::function<void(Painter&)> draw) {
+    const int id = ++impl_->nextOverlayId;
+    (impl_->drawingOverlays ? impl_->addedWhileDrawing : impl_->overlays).push_back({id, std::move(draw)});
+    return id;
+}
+
+void RenderSystem::removeOverlay(int id) {
+    for (auto* list : {&impl_->overlays, &impl_->addedWhileDrawing})
+        for (auto& o : *list)
+            if (o.id == id) o.removed = true;
+    if (!impl_->drawingOverlays) {
+        std::erase_if(impl_->overlays, [](const Impl::Overlay& o) { return o.removed; });
+        std::erase_if(impl_->addedWhileDrawing, [](const Impl::Overlay& o) { return o.removed; });
+    }
+}
+
+Camera* RenderSystem::mainCamera() const {
+    return Engine::hasCurrent() ? Engine::current().scene().findObjectOfType<Camera>() : nullptr;
+}
+
+Vec2 RenderSystem::worldToScreen(Vec3 world) const { return viewOf(mainCamera()).toTarget(world.xy()); }
+
+Vec3 RenderSystem::screenToWorld(Vec2 screen) const {
+    const Vec2 w = viewOf(mainCamera()).toWorld(screen);
+    return {w.x, w.y, 0};
+}
+
+TexturePtr RenderSystem::readPixels(RectInt rect) const {
+    if (rect.w <= 0 || rect.h <= 0) return std::make_shared<Texture>(0, 0, Texture::Format::RGB24);
+    auto tex = std::make_shared<Texture>(rect.w, rect.h, Texture::Format::RGB24);
+    auto& out = tex->pixels();
+    const uint8_t* f = impl_->frame.data();
+    // Parts of the rectangle outside the frame stay black.
+    for (int y = 0; y < rect.h; ++y) {
+        const int fy = rect.y + y;
+        if (fy < 0 || fy >= H) continue;
+        const uint8_t* src = f + static_cast<size_t>(H - 1 - fy) * W * 4;
+        uint8_t* dst = out.data() + static_cast<size_t>(rect.h - 1 - y) * rect.w * 3;
+        const int x0 = std::max(0, -rect.x), x1 = std::min(rect.w, W - rect.x);
+        for (int x = x0; x < x1; ++x) {
+            const uint8_t* s = src + static_cast<size_t>(rect.x + x) * 4;
+            dst[x * 3] = s[0];
+            dst[x * 3 + 1] = s[1];
+            dst[x * 3 + 2] = s[2];
+        }
+    }
+    tex->touch();
+    return tex;
+}
+
+Color RenderSystem::pixelAt(int x, int y) const {
+    if (x < 0 || y < 0 || x >= W || y >= H) return {0, 0, 0, 0};
+    const uint8_t* s = impl_->frame.data() + (static_cast<size_t>(H - 1 - y) * W + x) * 4;
+    return {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, 1.0f};
+}
+
+bool RenderSystem::savePng(const std::string& path) const {
+    std::string err;
+    const TexturePtr shot = readPixels({0, 0, W, H});
+    const std::vector<uint8_t> png = codec::encodePng(*shot, &err);
+    if (png.empty()) {
+        logError("Could not save the screenshot to '" + path + "': " + err);
+        return false;
+    }
+    if (!codec::writeFile(path, png)) {
+        logError("Could not save the screenshot to '" + path + "': the file cannot be written");
+        return false;
+    }
+    return true;
+}
+
+const std::vector<uint8_t>& RenderSystem::frameRGBA() const { return impl_->frame; }
+
+void RenderSystem::registerRenderer(Renderer* r) {
+    if (!r || r->system_ == this) return;
+    if (r->system_) r->system_->unregisterRenderer(r);
+    r->system_ = this;
+    impl_->registry.push_back(r);
+}
+
+void RenderSystem::unregisterRenderer(Renderer* r) {
+    if (!r || r->system_ != this) return;
+    r->system_ = nullptr;
+    auto& reg = impl_->registry;
+    if (auto it = std::find(reg.begin(), reg.end(), r); it != reg.end()) {
+        *it = reg.back();
+        reg.pop_back();
+    }
+}
+
+}  // namespace engine
