@@ -1,17 +1,26 @@
 // Command line: picks the platform (window or headless), prepares the data folder, preferences
-// and log, registers the game scene and runs the frame loop.
+// and log, adds the engine's systems, registers the game scene and runs the frame loop.
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include <CLI/CLI.hpp>
 
 #include "engine/Engine.h"
+#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/physics/Physics2D.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/sdl/WindowPlatform.h"
+#include "engine/ui/UISystem.h"
+#include "scenes/Assets.h"
 #include "scenes/GameScene.h"
+#include "src/automation/AutoPlayer.h"
+#include "src/automation/ScriptRunner.h"
 
 namespace {
 
@@ -21,35 +30,81 @@ struct Options {
     std::optional<unsigned long long> seed;
     std::optional<std::string> dataDir;
     std::optional<std::string> logFile;
+    std::optional<std::string> script;
+    std::optional<std::string> screenshot;
+    std::optional<std::string> assets;
+    bool autoplay = false;
+    bool noRender = false;
 };
 
+int fail(const std::string& why) {
+    std::fprintf(stderr, "vantrel: error: %s\n", why.c_str());
+    return 2;
+}
+
 int run(const Options& opt) {
-    auto& log = engine::Log::instance();
-    if (opt.logFile && !log.openFile(*opt.logFile)) {
-        std::fprintf(stderr, "vantrel: error: cannot open log file %s\n", opt.logFile->c_str());
-        return 2;
+    std::vector<vantrel::ScriptLine> script;
+    if (opt.script) {
+        try {
+            script = vantrel::ScriptRunner::parseFile(*opt.script);
+        } catch (const std::exception& e) {
+            return fail("script " + *opt.script + ": " + e.what());
+        }
     }
+    auto& log = engine::Log::instance();
+    if (opt.logFile && !log.openFile(*opt.logFile)) return fail("cannot open log file " + *opt.logFile);
     auto& dataDir = engine::DataDir::instance();
     if (opt.dataDir) dataDir.setOverride(*opt.dataDir);
     try {
         engine::Prefs::instance().open(dataDir.path() / "prefs.json");
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "vantrel: error: cannot use data folder %s: %s\n", dataDir.resolve().c_str(), e.what());
-        return 2;
+        return fail("cannot use data folder " + dataDir.resolve().string() + ": " + e.what());
     }
     if (opt.seed) engine::Random::global().seed(*opt.seed);
+    if (opt.assets) vantrel::assets::setRoot(*opt.assets);
 
-    if (!opt.headless) {
-        std::fprintf(stderr, "vantrel: error: this build has no window yet; run with --headless\n");
-        return 2;
+    int code = 0;
+    {
+        engine::Engine eng;
+        eng.addSystem(std::make_unique<engine::Physics2D>());
+        eng.addSystem(std::make_unique<engine::AudioSystem>(!opt.headless));
+        eng.addSystem(std::make_unique<engine::UISystem>());
+        auto& render = eng.addSystem(std::make_unique<engine::RenderSystem>());
+        render.setEnabled(!opt.noRender);
+        if (!opt.headless) {
+            auto window = engine::makeWindowPlatform({});
+            if (!window) return fail("no window could be opened (no display?); try --headless");
+            eng.setPlatform(std::move(window));
+        }
+        vantrel::ScriptRunner runner(std::move(script));
+        vantrel::AutoPlayer bot;
+        eng.addFrameHook([&](engine::Engine& e) { runner.beforeFrame(e); });
+        if (opt.autoplay) eng.addFrameHook([&](engine::Engine& e) { bot.beforeFrame(e); });
+
+        vantrel::registerGameScene(eng);
+        try {
+            eng.loadScene(vantrel::kGameSceneName);
+        } catch (const std::exception& e) {
+            code = fail(std::string("the game scene could not be built: ") + e.what());
+        }
+        const long long limit = opt.frames.value_or(opt.headless ? 600 : -1);
+        for (long long i = 0; code == 0 && (limit < 0 || i < limit) && !eng.quitRequested(); ++i) {
+            eng.frame();
+            runner.afterFrame(eng);
+        }
+        if (code == 0 && opt.screenshot && !render.savePng(*opt.screenshot)) code = 1;
+        if (opt.autoplay) {
+            const auto& st = bot.stats();
+            std::string scores;
+            for (int s : st.scores) scores += (scores.empty() ? "" : " ") + std::to_string(s);
+            engine::log("Autoplay: runs " + std::to_string(st.runs) + ", deaths " + std::to_string(st.deaths) +
+                        ", scores [" + scores + "]");
+        }
+        eng.quit();
+        eng.scene().unload();
+        vantrel::assets::clearCache();
     }
-    engine::Engine eng;
-    vantrel::registerGameScene(eng);
-    eng.loadScene(vantrel::kGameSceneName);
-    const long long frames = opt.frames.value_or(600);
-    eng.runFrames(frames);
-    eng.quit();
-    return 0;
+    return code;
 }
 
 }  // namespace
@@ -58,11 +113,16 @@ int main(int argc, char** argv) {
     CLI::App app{"Vantrel: a one-touch endless runner"};
     app.set_version_flag("--version", std::string("vantrel ") + VANTREL_VERSION);
     Options opt;
-    app.add_flag("--headless", opt.headless, "Run with no window and no audio device");
+    app.add_flag("--headless", opt.headless, "Run with no window and no audio device (frames of exactly 1/60 s)");
     app.add_option("--frames", opt.frames, "Run this many frames, then exit")->check(CLI::NonNegativeNumber);
     app.add_option("--seed", opt.seed, "Seed for every random draw");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences and saved files");
     app.add_option("--log", opt.logFile, "Also write the log to this file");
+    app.add_option("--script", opt.script, "Timed actions, one per line: FRAME ACTION [ARG]");
+    app.add_flag("--autoplay", opt.autoplay, "Let the bot play (it taps play, jumps and retries)");
+    app.add_option("--screenshot", opt.screenshot, "Write the last frame as a PNG");
+    app.add_option("--assets", opt.assets, "Folder of the game's assets");
+    app.add_flag("--no-render", opt.noRender, "Skip drawing (logic-only runs)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

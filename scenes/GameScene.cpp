@@ -1,15 +1,419 @@
+// The one game scene. Its shape (which objects hold which components) is here; its values come
+// from assets/scene/game.json and its road from the chunk layouts in assets/chunks/, so a
+// designer tunes the game without touching code.
 #include "scenes/GameScene.h"
 
+#include <fstream>
+#include <map>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
 #include "engine/Engine.h"
+#include "engine/audio/Audio.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "scenes/Assets.h"
+#include "scenes/ChunkLayout.h"
+#include "src/ads/BannerManager.h"
+#include "src/ads/GoogleBanner.h"
+#include "src/core/TagDefine.h"
+#include "src/game/BackGround.h"
+#include "src/game/CameraFollow.h"
+#include "src/game/ColorPlayer.h"
+#include "src/game/GameContainer.h"
+#include "src/online/HighscorePanel.h"
+#include "src/road/GameManager.h"
+#include "src/road/Road.h"
+#include "src/ui/DeathPanel.h"
+#include "src/ui/StateMachine.h"
+#include "src/ui/StorePanel.h"
+#include "src/ui/TitleMenuPanel.h"
+#include "src/ui/UiBind.h"
+
+using engine::Color;
+using engine::GameObject;
+using engine::Ref;
+using engine::Scene;
+using engine::Vec2;
+using engine::Vec3;
+using nlohmann::json;
 
 namespace vantrel {
 
-void registerGameScene(engine::Engine& engine) {
-    engine.registerScene(kGameSceneName, [](engine::Scene& scene) {
-        scene.createObject("Main Camera");
-        scene.createObject("RoadHolder");
-        scene.createObject("RoadGenerator");
-    });
+namespace {
+
+json loadConfig() {
+    std::ifstream f(assets::path("scene/game.json"));
+    if (!f) throw std::runtime_error("cannot read " + assets::path("scene/game.json"));
+    return json::parse(f);
 }
+
+Color toColor(const json& j) { return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.size() > 3 ? j.at(3).get<float>() : 1.0f}; }
+Color roadColorOf(const json& cfg, int index) { return toColor(cfg.at("roadColor").at(index)); }
+Vec2 toVec2(const json& j) { return {j.at(0).get<float>(), j.at(1).get<float>()}; }
+
+const ChunkLayout& layout(const std::string& name) {
+    static std::map<std::string, ChunkLayout> cache;
+    auto it = cache.find(name);
+    if (it == cache.end()) it = cache.emplace(name, loadChunkLayout(assets::path("chunks/" + name + ".txt"))).first;
+    return it->second;
+}
+
+engine::SpriteRenderer& addSprite(GameObject& o, const std::string& art, const std::string& layer, int order, float ppu = 100) {
+    auto& r = o.addComponent<engine::SpriteRenderer>();
+    r.sprite = assets::sprite(art, ppu);
+    r.sortingLayerName = layer;
+    r.sortingOrder = order;
+    return r;
+}
+
+engine::BoxCollider2D& addBox(GameObject& o, Vec2 size, Vec2 offset = {}, bool trigger = false) {
+    auto& b = o.addComponent<engine::BoxCollider2D>();
+    b.setSize(size);
+    b.setOffset(offset);
+    b.setTrigger(trigger);
+    return b;
+}
+
+Road& addRoadKind(GameObject& o, const std::string& kind) {
+    if (kind == "Road_Default") return o.addComponent<Road_Default>();
+    if (kind == "Road_Double") return o.addComponent<Road_Double>();
+    if (kind == "Road_Ladder") return o.addComponent<Road_Ladder>();
+    if (kind == "Road_Pit") return o.addComponent<Road_Pit>();
+    throw std::runtime_error("unknown chunk kind " + kind);
+}
+
+// One chunk from its layout. The root sits at the chunk's left edge on the road surface; its
+// trigger spans the chunk (its width is the slot width the generator measures).
+GameObject& buildChunk(Scene& scene, GameObject* parent, const std::string& layoutName, int serial, const json& road) {
+    const ChunkLayout& L = layout(layoutName);
+    const float thickness = road.value("tileThickness", 1.2f);
+    GameObject& root = scene.createObject("Chunk_" + layoutName + "_" + std::to_string(serial), parent);
+    Road& chunk = addRoadKind(root, L.kind);
+    addBox(root, {L.width, 12.0f}, {L.width / 2, -2.0f}, true);
+
+    int n = 0;
+    for (const auto& t : L.tiles) {
+        GameObject& tile = scene.createObject("Tile" + std::to_string(n++), &root);
+        tile.setTag(TagDefine::RoadElement);
+        const float w = t.x1 - t.x0;
+        tile.setLocalPosition({(t.x0 + t.x1) / 2, t.y1 - thickness / 2, 0});
+        tile.setLocalScale({w / 2.0f, thickness / 1.2f, 1});  // the tile art is 2 x 1.2 units
+        auto& sr = addSprite(tile, "sprites/tile.png", "Default", 0);
+        addBox(tile, {2.0f, 1.2f});
+        auto& el = tile.addComponent<RoadElement>();
+        el.roadEleRenderer = Ref<engine::SpriteRenderer>(&sr);
+        chunk.roadElement.emplace_back(&el);
+        // A thin trigger along the top, half inside the tile: every landing re-arms the jump.
+        GameObject& top = scene.createObject("RoadTop", &tile);
+        top.setTag(TagDefine::Road);
+        addBox(top, {1.9f, 0.3f}, {0, 0.6f}, true);
+    }
+    for (const auto& s : L.spikes) {
+        GameObject& spike = scene.createObject("Spike", &root);
+        spike.setTag(TagDefine::Spike);
+        const float w = s.x1 - s.x0;
+        const float h = 0.7f;
+        spike.setLocalPosition({(s.x0 + s.x1) / 2, s.y0 + h / 2, 0});
+        spike.setLocalScale({w / 2.0f, h, 1});  // the spike art is 2 x 1 units
+        addSprite(spike, "sprites/spike.png", "Default", 1);
+        addBox(spike, {1.7f, 0.75f}, {0, -0.1f});
+    }
+    n = 0;
+    for (const auto& p : L.pickups) {
+        GameObject& item = scene.createObject("ColorItem" + std::to_string(n++), &root);
+        item.setTag(TagDefine::ColorItem);
+        item.setLocalPosition({(p.x0 + p.x1) / 2, (p.y0 + p.y1) / 2, 0});
+        GameObject& glow = scene.createObject("Glow", &item);
+        auto& g = addSprite(glow, "sprites/pickup_glow.png", "Default", 2);
+        g.color = Color(1, 1, 1, 0.55f);
+        auto& sr = addSprite(item, "sprites/pickup.png", "Default", 3);
+        addBox(item, {0.8f, 0.8f}, {}, true);
+        auto& ci = item.addComponent<ColorItem>();
+        ci.itemRender = Ref<engine::SpriteRenderer>(&sr);
+        chunk.colorItems.emplace_back(&ci);
+    }
+    for (const auto& z : L.hazardZones) {
+        GameObject& zone = scene.createObject("Hazard", &root);
+        zone.setTag(TagDefine::Spike);
+        zone.setLocalPosition({(z.x0 + z.x1) / 2, (z.y0 + z.y1) / 2, 0});
+        addBox(zone, {z.x1 - z.x0, z.y1 - z.y0}, {}, true);
+    }
+    return root;
+}
+
+engine::RectTransform& rect(GameObject& o) {
+    if (auto* r = o.getComponent<engine::RectTransform>()) return *r;
+    return o.addComponent<engine::RectTransform>();
+}
+
+GameObject& uiObject(Scene& scene, const std::string& name, GameObject& parent, Vec2 anchor, Vec2 pos, Vec2 size) {
+    GameObject& o = scene.createObject(name, &parent);
+    rect(o).place(anchor, pos, size);
+    return o;
+}
+
+engine::Text& label(Scene& scene, const std::string& name, GameObject& parent, const std::string& text, int size,
+                    Color color, Vec2 anchor, Vec2 pos, Vec2 box) {
+    GameObject& o = uiObject(scene, name, parent, anchor, pos, box);
+    auto& t = o.addComponent<engine::Text>();
+    t.text = text;
+    t.fontSize = size;
+    t.color = color;
+    t.raycastTarget = false;
+    return t;
+}
+
+engine::Button& button(Scene& scene, const std::string& name, GameObject& parent, const std::string& art, Color color,
+                       Vec2 anchor, Vec2 pos, Vec2 size) {
+    GameObject& o = uiObject(scene, name, parent, anchor, pos, size);
+    auto& img = o.addComponent<engine::Image>();
+    img.sprite = assets::sprite(art);
+    img.color = color;
+    return o.addComponent<engine::Button>();
+}
+
+void icon(Scene& scene, GameObject& parent, const std::string& art, Color color, Vec2 size) {
+    GameObject& o = uiObject(scene, "Icon", parent, {0.5f, 0.5f}, {0, 0}, size);
+    auto& img = o.addComponent<engine::Image>();
+    img.sprite = assets::sprite(art);
+    img.color = color;
+    img.raycastTarget = false;
+}
+
+// The store's and the top five's own panels come later; until then their screens only open and
+// close, so the title's buttons lead somewhere and back.
+struct CloseOnClick : engine::ComponentT<CloseOnClick> {
+    Ref<engine::Button> button;
+    bool popStack = true;
+    Ref<GameObject> target;
+    void start() override {
+        button->onClick.addListener([this] {
+            if (popStack) StateMachine::Instance().PopState();
+            else if (target) target->setActive(false);
+        });
+    }
+    void remapRefs(const engine::CloneMap& map) override {
+        map.remap(button);
+        map.remap(target);
+    }
+};
+
+const Color kInk{0.13f, 0.15f, 0.25f, 1};
+const Color kPaper{1, 1, 1, 0.92f};
+
+void buildScene(Scene& scene) {
+    const json cfg = loadConfig();
+    const json& pc = cfg.at("player");
+    const json& road = cfg.at("road");
+    const float surfaceY = road.at("surfaceY").get<float>();
+    if (auto* physics = engine::Physics2D::get()) physics->setGravity({0, cfg.value("gravity", -9.81f)});
+
+    // Services that the flow reaches by class.
+    scene.createObject("GoogleBanner").addComponent<GoogleBanner>();
+    scene.createObject("BannerManager").addComponent<BannerManager>();
+    scene.createObject("StateMachine").addComponent<StateMachine>();
+
+    // Camera, and the recycler that travels behind the view.
+    GameObject& cam = scene.createObject("Main Camera");
+    cam.setTag("MainCamera");
+    cam.setLocalPosition({pc.at("start").at(0).get<float>() + 10.0f, -0.5f, -10.0f});
+    auto& camera = cam.addComponent<engine::Camera>();
+    camera.orthographicSize = cfg.at("camera").at("orthographicSize").get<float>();
+    camera.backgroundColor = toColor(cfg.at("camera").at("background"));
+    cam.addComponent<CameraFollow>();
+    GameObject& looper = scene.createObject("BGLooper", &cam);
+    looper.setLocalPosition({cfg.at("recycler").at("offsetFromCamera").get<float>(), 0, 10.0f});
+    looper.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
+    addBox(looper, toVec2(cfg.at("recycler").at("size")), {}, true);
+
+    // Backdrop panels side by side, overlapping by one unit.
+    const json& bg = cfg.at("background");
+    const int panels = bg.at("panels").get<int>();
+    const float bw = bg.at("width").get<float>();
+    GameObject& backdrop = scene.createObject("Backdrop");
+    for (int i = 0; i < panels; ++i) {
+        GameObject& p = scene.createObject("BGPanel" + std::to_string(i), &backdrop);
+        p.setLocalPosition({bg.at("firstX").get<float>() + static_cast<float>(i) * (bw - 1.0f), bg.at("y").get<float>(), 0});
+        addSprite(p, "sprites/bg_panel.png", "Background", 0, 50);
+        addBox(p, {bw, bg.at("height").get<float>()}, {}, true);
+        p.addComponent<BackGround>().numBGPanels = panels;
+    }
+
+    // The player.
+    GameObject& player = scene.createObject("Player");
+    player.setTag(TagDefine::Player);
+    player.setLocalPosition({pc.at("start").at(0).get<float>(), pc.at("start").at(1).get<float>(), 0});
+    auto& body = player.addComponent<engine::Rigidbody2D>();
+    body.setGravityScale(pc.at("gravityScale").get<float>());
+    body.setMass(pc.at("mass").get<float>());
+    body.setFreezeRotation(true);
+    addBox(player, toVec2(pc.at("collider")));
+    auto& death = player.addComponent<engine::AudioSource>();
+    death.clip = assets::clip(cfg.at("music").at("death").get<std::string>());
+    const float ss = pc.at("spriteScale").get<float>();
+    GameObject& back = scene.createObject("BirdBack", &player);
+    back.setLocalScale({ss, ss, 1});
+    auto& backR = addSprite(back, "sprites/avatar_0_back.png", "Default", 10);
+    GameObject& front = scene.createObject("BirdFront", &player);
+    front.setLocalScale({ss, ss, 1});
+    auto& frontR = addSprite(front, "sprites/avatar_0_front.png", "Default", 11);
+    GameObject& trail = scene.createObject("Trail", &player);
+    const json& tc = pc.at("trail");
+    trail.setLocalPosition({tc.at("offset").at(0).get<float>(), tc.at("offset").at(1).get<float>(), 0});
+    auto& ps = trail.addComponent<engine::ParticleSystem>();
+    ps.emissionRate = tc.at("rate").get<float>();
+    ps.startLifetime = tc.at("lifetime").get<float>();
+    ps.startSize = tc.at("size").get<float>();
+    ps.startSpeed = tc.at("speed").get<float>();
+    ps.direction = {-1, 0.2f};
+    ps.spreadDegrees = 40;
+    ps.worldSpace = true;
+    ps.shrink = true;
+    ps.sprite = assets::sprite("sprites/particle.png");
+    auto& cp = player.addComponent<ColorPlayer>();
+    cp.rigid = Ref<engine::Rigidbody2D>(&body);
+    cp.birdBack = Ref<engine::SpriteRenderer>(&backR);
+    cp.birdFront = Ref<engine::SpriteRenderer>(&frontR);
+    cp.speed = pc.at("speed").get<float>();
+    cp.jumpPower = pc.at("jumpPower").get<int>();
+    cp.soundPlayer = Ref<engine::AudioSource>(&death);
+    cp.particle = Ref<engine::ParticleSystem>(&ps);
+
+    // The road: the chunks on stage, the parked pool and the reserve.
+    GameObject& holder = scene.createObject("RoadHolder");
+    GameObject& generator = scene.createObject("RoadGenerator");
+    const float gs = road.at("generatorScale").get<float>();
+    generator.setLocalScale({gs, gs, 1});
+    GameObject& reserve = scene.createObject("RoadReserve");
+    int serial = 0;
+    GameObject& first = buildChunk(scene, &holder, road.at("firstRoad").get<std::string>(), serial++, road);
+    first.setPosition({0, surfaceY, 0});
+    for (const auto& name : road.at("onStage")) buildChunk(scene, &holder, name.get<std::string>(), serial++, road);
+    auto park = [&](GameObject& chunk, GameObject& under) {
+        chunk.setParent(&under, true);
+        chunk.setActive(false);
+    };
+    for (const auto& name : road.at("pool")) {
+        GameObject& c = buildChunk(scene, nullptr, name.get<std::string>(), serial++, road);
+        c.setPosition({0, surfaceY - 40.0f, 0});
+        park(c, generator);
+    }
+    auto& gm = generator.addComponent<GameManager>();
+    gm.firstRoad = Ref<GameObject>(&first);
+    gm.roadGenerator = Ref<GameObject>(&generator);
+    gm.numRoadOnStage = static_cast<int32_t>(holder.childCount());
+    for (const auto& name : road.at("reserve")) {
+        GameObject& c = buildChunk(scene, nullptr, name.get<std::string>(), serial++, road);
+        c.setPosition({0, surfaceY - 60.0f, 0});
+        park(c, reserve);
+        gm.RoadTemplates.emplace_back(&c);
+    }
+
+    // Music.
+    GameObject& flow = scene.createObject("GameContainer");
+    auto& menuMusic = scene.createObject("MenuMusic", &flow).addComponent<engine::AudioSource>();
+    menuMusic.clip = assets::clip(cfg.at("music").at("menu").get<std::string>());
+    menuMusic.loop = true;
+    menuMusic.playOnAwake = true;
+    auto& runMusic = scene.createObject("BgMusic", &flow).addComponent<engine::AudioSource>();
+    runMusic.clip = assets::clip(cfg.at("music").at("run").get<std::string>());
+    runMusic.loop = true;
+
+    // UI.
+    GameObject& canvasObj = scene.createObject("Canvas");
+    canvasObj.addComponent<engine::Canvas>();
+    auto& score = label(scene, "ScoreText", canvasObj, "0", 150, kInk, {0.5f, 1}, {0, -210}, {800, 200});
+    score.bold = true;
+
+    // Title menu.
+    GameObject& title = scene.createObject("TitleMenu", &canvasObj);
+    rect(title).stretch();
+    GameObject& titleGui = scene.createObject("TitleGui", &title);
+    rect(titleGui).stretch();
+    GameObject& logo = uiObject(scene, "Logo", titleGui, {0.5f, 1}, {0, -420}, {900, 300});
+    logo.addComponent<engine::Image>().sprite = assets::sprite("sprites/title.png");
+    logo.getComponent<engine::Image>()->raycastTarget = false;
+    auto& tap = button(scene, "taptoplay", titleGui, "sprites/button.png", roadColorOf(cfg, 0), {0.5f, 0.5f}, {0, 150}, {600, 200});
+    label(scene, "Label", tap.gameObject(), "TAP TO PLAY", 70, Color::white(), {0.5f, 0.5f}, {0, 0}, {600, 200}).bold = true;
+    auto& music = button(scene, "musicBtn", titleGui, "sprites/icon_sound_on.png", kInk, {0.5f, 0}, {-260, 330}, {170, 170});
+    auto& rank = button(scene, "rankBtn", titleGui, "sprites/button_round.png", kPaper, {0.5f, 0}, {0, 330}, {200, 200});
+    icon(scene, rank.gameObject(), "sprites/icon_rank.png", kInk, {130, 130});
+    auto& profile = button(scene, "profileBtn", titleGui, "sprites/button_round.png", kPaper, {0.5f, 0}, {260, 330}, {200, 200});
+    icon(scene, profile.gameObject(), "sprites/icon_profile.png", kInk, {130, 130});
+    auto& menu = title.addComponent<TitleMenuPanel>();
+    menu.guiMain = Ref<GameObject>(&titleGui);
+    menu.taptoplay = Ref<engine::Button>(&tap);
+    menu.musicBtn = Ref<engine::Button>(&music);
+    menu.rankBtn = Ref<engine::Button>(&rank);
+    menu.profileBtn = Ref<engine::Button>(&profile);
+    menu.musicSprite = {assets::sprite("sprites/icon_sound_on.png"), assets::sprite("sprites/icon_sound_off.png")};
+
+    // Game-over panel.
+    GameObject& deathPanel = scene.createObject("DeathPanel", &canvasObj);
+    rect(deathPanel).stretch();
+    GameObject& deathGui = scene.createObject("DeathGui", &deathPanel);
+    rect(deathGui).stretch();
+    GameObject& card = uiObject(scene, "Card", deathGui, {0.5f, 0.5f}, {0, 0}, {900, 700});
+    card.addComponent<engine::Image>().sprite = assets::sprite("sprites/panel.png");
+    card.getComponent<engine::Image>()->color = kPaper;
+    label(scene, "GameOver", card, "GAME OVER", 110, kInk, {0.5f, 0.5f}, {0, 120}, {860, 160}).bold = true;
+    deathPanel.addComponent<DeathPanel>().guiMain = Ref<GameObject>(&deathGui);
+    deathGui.setActive(false);
+
+    // Avatar store.
+    GameObject& store = scene.createObject("StorePanel", &canvasObj);
+    rect(store).stretch();
+    GameObject& storeGui = scene.createObject("StoreGui", &store);
+    rect(storeGui).stretch();
+    GameObject& storeCard = uiObject(scene, "Card", storeGui, {0.5f, 0.5f}, {0, 0}, {960, 1280});
+    storeCard.addComponent<engine::Image>().sprite = assets::sprite("sprites/panel.png");
+    storeCard.getComponent<engine::Image>()->color = kPaper;
+    label(scene, "Title", storeCard, "AVATARS", 90, kInk, {0.5f, 1}, {0, -120}, {800, 140}).bold = true;
+    auto& storeBack = button(scene, "backBtn", storeCard, "sprites/button_round.png", kInk, {0.5f, 0}, {0, 140}, {160, 160});
+    icon(scene, storeBack.gameObject(), "sprites/icon_back.png", Color::white(), {100, 100});
+    store.addComponent<StorePanel>().guiMain = Ref<GameObject>(&storeGui);
+    store.addComponent<CloseOnClick>().button = Ref<engine::Button>(&storeBack);
+    storeGui.setActive(false);
+
+    // Online top five (opened over the title, outside the panel stack).
+    GameObject& top = scene.createObject("HighscorePanel", &canvasObj);
+    rect(top).stretch();
+    GameObject& topGui = scene.createObject("HighscoreGui", &top);
+    rect(topGui).stretch();
+    GameObject& topCard = uiObject(scene, "Card", topGui, {0.5f, 0.5f}, {0, 0}, {900, 1100});
+    topCard.addComponent<engine::Image>().sprite = assets::sprite("sprites/panel.png");
+    topCard.getComponent<engine::Image>()->color = kPaper;
+    label(scene, "Title", topCard, "TOP 5", 90, kInk, {0.5f, 1}, {0, -120}, {800, 140}).bold = true;
+    auto& topClose = button(scene, "closeBtn", topCard, "sprites/button_round.png", kInk, {0.5f, 0}, {0, 140}, {160, 160});
+    icon(scene, topClose.gameObject(), "sprites/icon_back.png", Color::white(), {100, 100});
+    top.addComponent<HighscorePanel>().guiMain = Ref<GameObject>(&topGui);
+    auto& closeTop = top.addComponent<CloseOnClick>();
+    closeTop.button = Ref<engine::Button>(&topClose);
+    closeTop.popStack = false;
+    closeTop.target = Ref<GameObject>(&topGui);
+    topGui.setActive(false);
+
+    // The flow controller last: it is found by class, and its fields point at the above.
+    auto& gc = flow.addComponent<GameContainer>();
+    for (const auto& c : cfg.at("roadColor")) gc.roadColor.push_back(toColor(c));
+    gc.scoreTxt = Ref<engine::Text>(&score);
+    gc.roadHolder = Ref<GameObject>(&holder);
+    gc.bgMusic = Ref<engine::AudioSource>(&runMusic);
+    gc.menuMusic = Ref<engine::AudioSource>(&menuMusic);
+}
+
+}  // namespace
+
+void registerGameScene(engine::Engine& engine) { engine.registerScene(kGameSceneName, buildScene); }
 
 }  // namespace vantrel

@@ -12,6 +12,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/scene/CloneMap.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -19,7 +20,6 @@ namespace engine {
 class GameObject;
 class Scene;
 class Task;
-class CloneMap;
 
 // What a contact handler is told about the other party.
 struct Collision2D {

@@ -52,7 +52,8 @@ protected:
 template <class T>
 class SingletonPersistent : public engine::Component {
 public:
-    static T* Instance() { return instance_.tryGet(); }
+    // A handle, so that a caller that uses it without testing gets a typed error, not a crash.
+    static engine::Ref<T> Instance() { return instance_; }
     static void SetInstance(T* t) { instance_ = engine::Ref<T>(t); }
 
     engine::Component* cloneRaw() const override { return new T(static_cast<const T&>(*this)); }

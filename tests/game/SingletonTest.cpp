@@ -62,12 +62,12 @@ TEST_F(Singletons, MonoAfterReloadReturnsTheNewSceneComponent) {
 TEST_F(Singletons, PersistentKeepsTheFirstAcrossReloads) {
     eng().registerScene("Game", [](Scene& s) { s.createObject("GoogleBanner").addComponent<Banner>(); });
     eng().loadScene("Game");
-    Banner* first = Banner::Instance();
+    Banner* first = Banner::Instance().tryGet();
     ASSERT_NE(first, nullptr);
     first->shown = 3;
     eng().loadScene("Game");
     eng().loadScene("Game");
-    EXPECT_EQ(Banner::Instance(), first);
+    EXPECT_EQ(Banner::Instance().raw(), first);
     EXPECT_EQ(Banner::Instance()->shown, 3);
     EXPECT_EQ(scene().findObjectsOfType<Banner>().size(), 1u);
     // The engine is torn down at the end of the test: forget the kept instance.

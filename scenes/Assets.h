@@ -1,0 +1,23 @@
+#pragma once
+// Where the game's files are, and the textures, sprites and clips loaded from them. Loaded once
+// per process and shared, so a scene reload reads nothing from disk again.
+#include <string>
+
+#include "engine/audio/Audio.h"
+#include "engine/render/Texture.h"
+
+namespace vantrel::assets {
+
+void setRoot(const std::string& dir);  // default: the source tree's assets/ folder
+const std::string& root();
+std::string path(const std::string& relative);
+
+// A texture from assets/<relative>; a plain white placeholder of the given size (and one log
+// line) when the file is missing, so the game still runs.
+engine::TexturePtr texture(const std::string& relative, int fallbackW = 64, int fallbackH = 64);
+engine::Sprite sprite(const std::string& relative, float ppu = 100, int fallbackW = 64, int fallbackH = 64);
+engine::AudioClipPtr clip(const std::string& relative);  // nullptr when missing
+// Drops every cached texture and clip (before the audio device closes at exit).
+void clearCache();
+
+}  // namespace vantrel::assets

@@ -1,0 +1,51 @@
+#pragma once
+// A bot that plays through the same input path as a person: it taps the title's play button,
+// and during a run looks at the road ahead and presses space when a jump is due. After a death
+// it presses retry once the game-over panel offers it. It shows that the road is fair: a road
+// it cannot pass is a level fault.
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace engine {
+class Engine;
+}
+
+namespace vantrel {
+
+class AutoPlayer {
+public:
+    struct Box {
+        float x0, y0, x1, y1;
+    };
+    struct Stats {
+        int runs = 0;
+        int deaths = 0;
+        std::vector<int> scores;  // score at each death
+    };
+
+    void beforeFrame(engine::Engine& engine);
+    const Stats& stats() const { return stats_; }
+
+    // The decision on its own, for tests: given the bird and the road, should it jump now?
+    struct World {
+        std::vector<Box> ground;   // solid, safe tiles
+        std::vector<Box> hazards;  // anything tagged as a hazard
+    };
+    struct Body {
+        float x, y, vx, vy;
+        float halfW, halfH;
+        float gravity;  // negative
+        float jump;     // vertical speed of a jump
+        bool grounded;
+    };
+    static bool shouldJump(const World& world, const Body& body, float dt);
+
+private:
+    void collect(engine::Engine& engine, World& world) const;
+    Stats stats_;
+    bool wasDead_ = false;
+    World world_;
+};
+
+}  // namespace vantrel

@@ -1,0 +1,180 @@
+#include "src/automation/ScriptRunner.h"
+
+#include <charconv>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include <nlohmann/json.hpp>
+
+#include "engine/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/SpriteRenderer.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "src/game/ColorPlayer.h"
+#include "src/game/GameContainer.h"
+#include "src/road/GameManager.h"
+
+namespace vantrel {
+
+namespace {
+const char* kActions[] = {"tap", "space", "click", "type", "enter", "screenshot", "dump", "background", "foreground", "quit"};
+bool needsArg(const std::string& a) { return a == "click" || a == "type" || a == "screenshot" || a == "dump"; }
+}  // namespace
+
+std::vector<ScriptLine> ScriptRunner::parse(const std::string& text) {
+    std::vector<ScriptLine> out;
+    std::istringstream in(text);
+    std::string line;
+    int lineNo = 0;
+    while (std::getline(in, line)) {
+        ++lineNo;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const size_t b = line.find_first_not_of(" \t");
+        if (b == std::string::npos || line[b] == '#') continue;
+        auto fail = [&](const std::string& why) {
+            throw std::invalid_argument("line " + std::to_string(lineNo) + ": " + why);
+        };
+        ScriptLine s;
+        s.lineNo = lineNo;
+        size_t e = line.find_first_of(" \t", b);
+        const std::string frame = line.substr(b, e == std::string::npos ? std::string::npos : e - b);
+        auto [p, ec] = std::from_chars(frame.data(), frame.data() + frame.size(), s.frame);
+        if (ec != std::errc() || p != frame.data() + frame.size() || s.frame < 0)
+            fail("'" + frame + "' is not a frame number");
+        const size_t ab = e == std::string::npos ? std::string::npos : line.find_first_not_of(" \t", e);
+        if (ab == std::string::npos) fail("no action");
+        const size_t ae = line.find_first_of(" \t", ab);
+        s.action = line.substr(ab, ae == std::string::npos ? std::string::npos : ae - ab);
+        bool known = false;
+        for (const char* a : kActions) known |= s.action == a;
+        if (!known) fail("unknown action '" + s.action + "'");
+        if (ae != std::string::npos) {
+            const size_t gb = line.find_first_not_of(" \t", ae);
+            if (gb != std::string::npos) s.arg = line.substr(gb);
+        }
+        if (needsArg(s.action) && s.arg.empty()) fail("'" + s.action + "' needs an argument");
+        if (!needsArg(s.action) && !s.arg.empty()) fail("'" + s.action + "' takes no argument");
+        out.push_back(std::move(s));
+    }
+    return out;
+}
+
+std::vector<ScriptLine> ScriptRunner::parseFile(const std::string& path) {
+    std::ifstream f(path);
+    if (!f) throw std::invalid_argument("cannot read " + path);
+    std::stringstream ss;
+    ss << f.rdbuf();
+    return parse(ss.str());
+}
+
+void tapScreen(engine::Engine& engine) {
+    const engine::Vec2 c{engine::RenderSystem::kTargetWidth / 2.0f, engine::RenderSystem::kTargetHeight / 2.0f};
+    engine.input().pressPointer(c);
+    engine.input().releasePointer(c);
+}
+
+bool clickObject(engine::Engine& engine, const std::string& name) {
+    engine::GameObject* o = engine.scene().find(name);
+    if (!o) return false;
+    auto* rt = o->getComponent<engine::RectTransform>();
+    if (!rt) return false;
+    const engine::Vec2 c = rt->worldCenter();
+    engine.input().pressPointer(c);
+    engine.input().releasePointer(c);
+    return true;
+}
+
+void ScriptRunner::beforeFrame(engine::Engine& engine) {
+    const long long frame = engine.time().frameCount;
+    while (next_ < lines_.size() && lines_[next_].frame <= frame) {
+        const ScriptLine& s = lines_[next_++];
+        if (s.frame < frame) {
+            engine::log("Script line " + std::to_string(s.lineNo) + " skipped: frame " + std::to_string(s.frame) +
+                        " has passed");
+            continue;
+        }
+        auto& in = engine.input();
+        if (s.action == "tap") tapScreen(engine);
+        else if (s.action == "space") {
+            in.pressKey(engine::Key::Space);
+            in.releaseKey(engine::Key::Space);
+        } else if (s.action == "enter") {
+            in.pressKey(engine::Key::Enter);
+            in.releaseKey(engine::Key::Enter);
+        } else if (s.action == "click") {
+            if (!clickObject(engine, s.arg))
+                engine::log("Script line " + std::to_string(s.lineNo) + " skipped: no active UI object named " + s.arg);
+        } else if (s.action == "type") in.typeText(s.arg);
+        else if (s.action == "background") engine.setBackground(true);
+        else if (s.action == "foreground") engine.setBackground(false);
+        else if (s.action == "quit") engine.requestQuit();
+        else post_.push_back(s);  // screenshot, dump: once the frame is drawn
+    }
+}
+
+void ScriptRunner::afterFrame(engine::Engine& engine) {
+    for (const ScriptLine& s : post_) {
+        if (s.action == "screenshot") {
+            auto* r = engine::RenderSystem::get();
+            if (!r || !r->savePng(s.arg)) engine::log("Script line " + std::to_string(s.lineNo) + ": no screenshot written");
+        } else if (s.action == "dump") {
+            writeDump(engine, s.arg);
+        }
+    }
+    post_.clear();
+}
+
+std::string dumpJson(engine::Engine& engine) {
+    using nlohmann::json;
+    json j;
+    // The frame just finished.
+    j["frame"] = engine.time().frameCount - 1;
+    j["time"] = engine.time().time;
+    json game = json::object();
+    ColorPlayer* player = GameContainer::player.tryGet();
+    GameContainer* gc = GameContainer::Stored() ? GameContainer::Stored() : engine.scene().findObjectOfType<GameContainer>();
+    GameManager* gm = GameManager::Stored() ? GameManager::Stored() : engine.scene().findObjectOfType<GameManager>();
+    game["status"] = player ? toString(player->Status) : "None";
+    game["playerColor"] = player ? static_cast<int>(player->currentRoadColor) : -1;
+    game["score"] = gc ? gc->score : 0;
+    game["bestScore"] = gc ? gc->BestScore : 0;
+    game["deathCount"] = GameContainer::deathCount;
+    game["numRoadOnStage"] = gm ? gm->numRoadOnStage : 0;
+    j["game"] = game;
+    json objects = json::array();
+    engine.scene().forEachObject([&](engine::GameObject& o) {
+        if (o.hideAndDontSave()) return;
+        json e;
+        e["path"] = o.path();
+        e["name"] = o.name();
+        e["tag"] = o.tag();
+        e["active"] = o.activeInHierarchy();
+        const engine::Vec3 p = o.position();
+        e["x"] = p.x;
+        e["y"] = p.y;
+        json comps = json::array();
+        for (auto& c : o.components())
+            if (c->alive()) comps.push_back(c->typeName());
+        e["components"] = comps;
+        if (auto* sr = o.getComponent<engine::SpriteRenderer>()) e["tint"] = {sr->color.r, sr->color.g, sr->color.b, sr->color.a};
+        if (auto* t = o.getComponent<engine::Text>()) e["text"] = t->text;
+        objects.push_back(std::move(e));
+    });
+    j["objects"] = std::move(objects);
+    return j.dump(1, ' ', false, json::error_handler_t::replace);
+}
+
+bool writeDump(engine::Engine& engine, const std::string& path) {
+    std::ofstream f(path);
+    if (f) f << dumpJson(engine) << '\n';
+    if (!f) {
+        engine::log("Dump could not be written to " + path);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace vantrel

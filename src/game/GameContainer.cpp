@@ -1,0 +1,92 @@
+#include "src/game/GameContainer.h"
+
+#include <string>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Prefs.h"
+#include "src/ads/BannerManager.h"
+#include "src/ads/GoogleBanner.h"
+#include "src/core/TagDefine.h"
+#include "src/game/ColorPlayer.h"
+#include "src/road/Road.h"
+#include "src/ui/DeathPanel.h"
+#include "src/ui/StateMachine.h"
+
+namespace vantrel {
+
+void GameContainer::GameReady() {
+    BannerManager::Instance().ShowBanner();
+    GoogleBanner::Instance()->HideBannerTop();
+    ResetValue();
+    scoreTxt->gameObject().setActive(false);
+}
+
+void GameContainer::ResetValue() {
+    BestScore = engine::Prefs::instance().getInt(TagDefine::BestScore, 0);
+    score = 0;
+    CountScore(0);
+}
+
+void GameContainer::GameStart() {
+    StateMachine::Instance().PopState();
+    scoreTxt->gameObject().setActive(true);
+    player->Status = PlayerStatus::Play;
+    bgMusic->play();
+    menuMusic->pause();
+}
+
+void GameContainer::GameDeath() {
+    // The submission goes first, so it carries the best score as it stood before this run.
+    SendScoreToServer();
+    ++deathCount;
+    engine::log("Death: " + std::to_string(deathCount));
+    bgMusic->stop();
+    CheckBestScore();
+    StateMachine::Instance().PushState(DeathPanel::Instance(), true);
+    GoogleBanner::Instance()->ShowBannerTop();
+}
+
+void GameContainer::SendScoreToServer() {
+    // The online score board submits from here once it exists; until then a death sends nothing.
+}
+
+void GameContainer::CountScore(int getScore) {
+    score += getScore;
+    scoreTxt->text = std::to_string(score);
+}
+
+void GameContainer::CheckBestScore() {
+    if (score < BestScore) return;
+    BestScore = score;
+    engine::Prefs::instance().setInt(TagDefine::BestScore, BestScore);
+}
+
+void GameContainer::CheckSound(int getStatus) {
+    const float volume = getStatus == -1 ? 0.0f : 1.0f;
+    menuMusic->setVolume(volume);
+    player->soundPlayer->setVolume(volume);
+    bgMusic->setVolume(volume);
+}
+
+void GameContainer::ReBuildRoadColor() {
+    engine::GameObject& holder = *roadHolder;
+    for (size_t i = 0; i < holder.childCount(); ++i) {
+        try {
+            Road* road = holder.child(i)->getComponent<Road>();
+            if (!road)
+                throw engine::MissingComponentError("There is no Road attached to \"" + holder.child(i)->name() + "\".");
+            road->BuildRoad();
+        } catch (const std::exception& e) {
+            engine::logError(std::string("Rebuild Road Error: ") + e.what());
+        }
+    }
+}
+
+void GameContainer::remapRefs(const engine::CloneMap& map) {
+    map.remap(scoreTxt);
+    map.remap(roadHolder);
+    map.remap(bgMusic);
+    map.remap(menuMusic);
+}
+
+}  // namespace vantrel

@@ -1,0 +1,16 @@
+#include "src/road/RoadElement.h"
+
+#include "src/game/GameContainer.h"
+
+namespace vantrel {
+
+void RoadElement::SetRoadElementType(RoadType getRoadType) {
+    elementType = getRoadType;
+    if (getRoadType == RoadType::Black) {
+        roadEleRenderer->color = engine::Color(0, 0, 0, 1);  // black never looks up the colour table
+        return;
+    }
+    roadEleRenderer->color = checkedAt(GameContainer::Instance().roadColor, static_cast<long>(getRoadType));
+}
+
+}  // namespace vantrel
