@@ -1,0 +1,96 @@
+#pragma once
+// The real game scene in a headless engine, driven through the same input path as a player.
+#include <memory>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/Engine.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UISystem.h"
+#include "scenes/GameScene.h"
+#include "src/automation/ScriptRunner.h"
+#include "src/game/ColorPlayer.h"
+#include "src/game/GameContainer.h"
+#include "src/road/GameManager.h"
+#include "src/ui/StateMachine.h"
+
+namespace testsupport {
+
+class GameTest : public ::testing::Test {
+protected:
+    // Rendering stays off unless a test asks for it: the logic does not need pixels.
+    explicit GameTest(bool render = false) {
+        engine::Prefs::instance().openInMemory();
+        engine::Random::global().seed(1234);
+        engine_ = std::make_unique<engine::Engine>();
+        engine_->addSystem(std::make_unique<engine::Physics2D>());
+        engine_->addSystem(std::make_unique<engine::AudioSystem>(false));
+        engine_->addSystem(std::make_unique<engine::UISystem>());
+        engine_->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(render);
+        vantrel::registerGameScene(*engine_);
+        engine_->loadScene(vantrel::kGameSceneName);
+    }
+    ~GameTest() override {
+        engine_->scene().unload();
+        engine_.reset();
+        vantrel::GameContainer::player.reset();
+    }
+
+    engine::Engine& eng() { return *engine_; }
+    engine::Scene& scene() { return engine_->scene(); }
+    void frames(int n) { engine_->runFrames(n); }
+    vantrel::ColorPlayer& player() { return *vantrel::GameContainer::player; }
+    vantrel::GameContainer& flow() { return vantrel::GameContainer::Instance(); }
+    vantrel::GameManager& generator() { return vantrel::GameManager::Instance(); }
+    engine::GameObject& object(const std::string& name) {
+        engine::GameObject* o = scene().find(name);
+        if (!o) throw std::runtime_error("no active object " + name);
+        return *o;
+    }
+
+    // Presses and releases the pointer on a UI object during the next frame.
+    void click(const std::string& name) {
+        const std::string n = name;
+        pending_ = [this, n](engine::Engine& e) { ASSERT_TRUE(vantrel::clickObject(e, n)) << n; };
+        hookOnce();
+    }
+    void pressSpace() {
+        pending_ = [](engine::Engine& e) {
+            e.input().pressKey(engine::Key::Space);
+            e.input().releaseKey(engine::Key::Space);
+        };
+        hookOnce();
+    }
+    void startRun() {
+        frames(1);
+        click("taptoplay");
+    }
+
+    engine::LogCapture capture_;
+    std::unique_ptr<engine::Engine> engine_;
+
+private:
+    void hookOnce() {
+        if (!hooked_) {
+            hooked_ = true;
+            engine_->addFrameHook([this](engine::Engine& e) {
+                if (pending_) {
+                    auto f = std::move(pending_);
+                    pending_ = nullptr;
+                    f(e);
+                }
+            });
+        }
+        frames(1);
+    }
+    std::function<void(engine::Engine&)> pending_;
+    bool hooked_ = false;
+};
+
+}  // namespace testsupport
