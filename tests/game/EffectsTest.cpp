@@ -49,7 +49,6 @@ TEST_F(Effects, RecyclerMovesBackdropAndRoadAsTheRunGoes) {
     const int slots = generator().numRoadOnStage;
     capture_.clear();
     for (int i = 0; i < 600 && !player().isDead; ++i) {
-        if (player().canJump) player().rigid->setVelocity({player().speed, 0});  // keep it on the flat start
         frames(1);
     }
     EXPECT_GE(capture_.count("Move Background"), 1u);

@@ -1,0 +1,112 @@
+// Speed and memory of the run: a simulated frame under autoplay (logic and physics), a full
+// repaint of the road after a pickup, a drawn frame into the 1080x1920 target, and the heap
+// allocations of a thousand frames of steady play.
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/Engine.h"
+#include "engine/audio/Audio.h"
+#include "engine/core/Log.h"
+#include "engine/core/Random.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/platform/Prefs.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UISystem.h"
+#include "scenes/Assets.h"
+#include "scenes/GameScene.h"
+#include "src/automation/AutoPlayer.h"
+#include "src/game/ColorPlayer.h"
+#include "src/game/GameContainer.h"
+
+namespace {
+std::atomic<long long> g_allocs{0};
+}
+
+void* operator new(std::size_t n) {
+    ++g_allocs;
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+struct Game {
+    std::unique_ptr<engine::Engine> eng;
+    vantrel::AutoPlayer bot;
+    explicit Game(bool render) {
+        engine::Log::instance().setStderr(false);
+        engine::Prefs::instance().openInMemory();
+        engine::Random::global().seed(7);
+        eng = std::make_unique<engine::Engine>();
+        eng->addSystem(std::make_unique<engine::Physics2D>());
+        eng->addSystem(std::make_unique<engine::AudioSystem>(false));
+        eng->addSystem(std::make_unique<engine::UISystem>());
+        eng->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(render);
+        eng->addFrameHook([this](engine::Engine& e) { bot.beforeFrame(e); });
+        vantrel::registerGameScene(*eng);
+        eng->loadScene(vantrel::kGameSceneName);
+        eng->runFrames(120);  // title, tap to play, into the run
+    }
+    ~Game() {
+        eng->scene().unload();
+        eng.reset();
+        vantrel::GameContainer::player.reset();
+        vantrel::assets::clearCache();
+    }
+    void frame() {
+        eng->frame();
+        // A death is the end of a benchmarked run: start over in a fresh scene.
+        if (vantrel::GameContainer::player && vantrel::GameContainer::player->isDead) {
+            eng->loadScene(vantrel::kGameSceneName);
+            eng->runFrames(60);
+        }
+    }
+};
+
+void BM_SimulatedFrameAutoplay(benchmark::State& state) {
+    Game g(false);
+    for (auto _ : state) g.frame();
+}
+BENCHMARK(BM_SimulatedFrameAutoplay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_RebuildRoadColor(benchmark::State& state) {
+    Game g(false);
+    auto& flow = vantrel::GameContainer::Instance();
+    int c = 0;
+    for (auto _ : state) {
+        vantrel::GameContainer::player->currentRoadColor = static_cast<vantrel::RoadType>(c++ & 3);
+        flow.ReBuildRoadColor();
+    }
+}
+BENCHMARK(BM_RebuildRoadColor)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_DrawnFrame(benchmark::State& state) {
+    Game g(true);
+    auto* render = engine::RenderSystem::get();
+    for (auto _ : state) render->render(*g.eng);
+}
+BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Heap allocations over 1000 frames of steady play after warm-up (the goal is none).
+void BM_AllocationsPer1000Frames(benchmark::State& state) {
+    Game g(false);
+    for (int i = 0; i < 300; ++i) g.frame();
+    long long total = 0;
+    for (auto _ : state) {
+        const long long before = g_allocs.load();
+        for (int i = 0; i < 1000; ++i) g.eng->frame();
+        total = g_allocs.load() - before;
+    }
+    state.counters["allocations"] = static_cast<double>(total);
+}
+BENCHMARK(BM_AllocationsPer1000Frames)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
