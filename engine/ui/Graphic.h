@@ -2,6 +2,7 @@
 // UI elements that draw: text labels, images, raw images. Each needs a RectTransform on its
 // object (added when missing). UI is drawn after the world, in hierarchy order under the
 // canvas (later siblings on top).
+#include <memory>
 #include <string>
 
 #include "engine/core/Math.h"
@@ -11,6 +12,10 @@
 namespace engine {
 
 class RectTransform;
+class InputField;
+class TextRenderer;
+class UISystem;
+struct TextRaster;
 
 class Graphic : public Component {
 public:
@@ -19,6 +24,11 @@ public:
 
     RectTransform& rectTransform();
     void awake() override;
+
+private:
+    friend class InputField;
+    friend class UISystem;
+    bool hiddenByOwner_ = false;  // a field's placeholder while the field has text
 };
 
 enum class TextAlign { UpperLeft, UpperCenter, UpperRight, MiddleLeft, MiddleCenter, MiddleRight, LowerLeft, LowerCenter, LowerRight };
@@ -32,6 +42,12 @@ public:
     bool wrap = true;          // wrap words to the rect width
 
     Component* cloneRaw() const override { return new Text(*this); }
+
+private:
+    friend class TextRenderer;
+    // The rasterised label, rebuilt only when what it shows changes. Copies share it until one
+    // of them changes.
+    std::shared_ptr<TextRaster> raster_;
 };
 
 class Image : public Graphic {

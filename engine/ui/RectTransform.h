@@ -20,6 +20,8 @@ public:
     // The element's rect in target pixels, origin bottom-left, after the parents' layout.
     Rect worldRect() const;
     Vec2 worldCenter() const { return worldRect().center(); }
+    // This element's rect if its parent's rect were `parentRect` (the UI walks top-down with it).
+    Rect rectIn(Rect parentRect) const;
 
     // Convenience: anchor at one point of the parent, at `pos` from it, of `size`.
     void place(Vec2 anchor, Vec2 pos, Vec2 size, Vec2 pivotAt = {0.5f, 0.5f});
