@@ -37,6 +37,8 @@ private:
     friend class UISystem;
     void handleTyping(const std::string& utf8);
     void handleBackspace();
+    void handleDelete();
+    void moveCaret(int codePoints);  // Left/Right; a large count goes to an end
     std::string text_;
     size_t caret_ = 0;  // byte offset at a code point boundary
     bool focused_ = false;

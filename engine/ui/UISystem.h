@@ -10,6 +10,7 @@
 namespace engine {
 
 class GameObject;
+class InputField;
 
 class UISystem : public System {
 public:
@@ -29,6 +30,9 @@ public:
     struct Impl;
 
 private:
+    friend class InputField;
+    void fieldFocused(InputField& field);
+    void fieldUnfocused(InputField& field);
     std::unique_ptr<Impl> impl_;
 };
 

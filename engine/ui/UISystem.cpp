@@ -1,0 +1,296 @@
+#include "engine/ui/UISystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine/core/Guard.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/scene/GameObject.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/TextRenderer.h"
+
+namespace engine {
+
+namespace {
+
+constexpr Rect kFrame{0, 0, static_cast<float>(RenderSystem::kTargetWidth),
+                      static_cast<float>(RenderSystem::kTargetHeight)};
+constexpr double kCaretBlink = 1.0;  // seconds of one on-off cycle
+
+Button* buttonOf(GameObject* target) {
+    Button* b = target ? target->getComponentInParent<Button>() : nullptr;
+    return b && b->interactable ? b : nullptr;
+}
+
+Rect fitAspect(Rect box, float w, float h) {
+    if (!(w > 0) || !(h > 0) || !(box.w > 0) || !(box.h > 0)) return box;
+    const float s = std::min(box.w / w, box.h / h);
+    const float fw = w * s, fh = h * s;
+    return {box.x + (box.w - fw) / 2, box.y + (box.h - fh) / 2, fw, fh};
+}
+
+}  // namespace
+
+struct UISystem::Impl {
+    struct Item {
+        Graphic* graphic;
+        Rect rect;
+    };
+    struct FieldItem {
+        InputField* field;
+        Rect rect;
+    };
+
+    TextRenderer text;
+    // The overlay outlives this system when the renderer goes last; it checks this first.
+    std::shared_ptr<bool> alive = std::make_shared<bool>(true);
+    RenderSystem* overlayOn = nullptr;
+    Engine* engine = nullptr;
+
+    // Rebuilt before each use, capacity kept, so a steady frame does not allocate.
+    std::vector<std::pair<int, GameObject*>> canvases;
+    std::vector<Item> items;        // draw order: later ones on top
+    std::vector<FieldItem> fields;  // same order
+
+    Ref<Button> pressedButton;
+    Ref<InputField> pressedField;
+    Ref<InputField> focused;
+    double focusedAt = 0;
+
+    void collect(const Scene& scene);
+    void findCanvases(GameObject& o);
+    void visit(GameObject& o, Rect parentRect);
+    GameObject* topAt(Vec2 p) const;
+    InputField* fieldAt(GameObject* target, Vec2 p) const;
+
+    void press(Vec2 p);
+    void release(Vec2 p);
+    void type(const Input& in);
+
+    void draw(Painter& painter);
+    void drawText(Painter& painter, Text& t, Rect rect);
+    void drawImage(Painter& painter, const Image& img, Rect rect);
+    void drawRawImage(Painter& painter, const RawImage& img, Rect rect);
+};
+
+void UISystem::Impl::findCanvases(GameObject& o) {
+    if (!o.alive() || !o.activeInHierarchy()) return;
+    if (auto* c = o.getComponent<Canvas>()) canvases.emplace_back(c->sortingOrder, &o);
+    for (size_t i = 0; i < o.children().size(); ++i) findCanvases(*o.children()[i]);
+}
+
+void UISystem::Impl::visit(GameObject& o, Rect parentRect) {
+    Rect rect = parentRect;
+    if (o.getComponent<Canvas>()) rect = kFrame;
+    else if (auto* rt = o.getComponent<RectTransform>()) rect = rt->rectIn(parentRect);
+    for (auto& c : o.components()) {
+        if (!c->alive()) continue;
+        if (auto* g = dynamic_cast<Graphic*>(c.get())) items.push_back({g, rect});
+        else if (auto* f = dynamic_cast<InputField*>(c.get())) fields.push_back({f, rect});
+    }
+    for (size_t i = 0; i < o.children().size(); ++i) {
+        GameObject& ch = *o.children()[i];
+        // A canvas further down is drawn as its own tree, in its own order.
+        if (ch.alive() && ch.activeInHierarchy() && !ch.getComponent<Canvas>()) visit(ch, rect);
+    }
+}
+
+void UISystem::Impl::collect(const Scene& scene) {
+    canvases.clear();
+    items.clear();
+    fields.clear();
+    for (size_t i = 0; i < scene.roots().size(); ++i) findCanvases(*scene.roots()[i]);
+    for (size_t i = 0; i < scene.keptRoots().size(); ++i) findCanvases(*scene.keptRoots()[i]);
+    std::stable_sort(canvases.begin(), canvases.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [order, obj] : canvases) visit(*obj, kFrame);
+}
+
+GameObject* UISystem::Impl::topAt(Vec2 p) const {
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        const Graphic& g = *it->graphic;
+        if (g.raycastTarget && !g.hiddenByOwner_ && it->rect.contains(p)) return g.gameObjectPtr();
+    }
+    return nullptr;
+}
+
+InputField* UISystem::Impl::fieldAt(GameObject* target, Vec2 p) const {
+    InputField* f = nullptr;
+    if (target) {
+        f = target->getComponentInParent<InputField>();
+    } else {
+        // A field with nothing to hit on it still takes presses on its own rect.
+        for (auto it = fields.rbegin(); it != fields.rend() && !f; ++it)
+            if (it->rect.contains(p)) f = it->field;
+    }
+    return f && f->interactable ? f : nullptr;
+}
+
+void UISystem::Impl::press(Vec2 p) {
+    if (Button* old = pressedButton.tryGet()) old->pressed_ = false;
+    collect(engine->scene());
+    GameObject* target = topAt(p);
+    Button* b = buttonOf(target);
+    InputField* f = fieldAt(target, p);
+    pressedButton = b;
+    if (b) b->pressed_ = true;
+    pressedField = f;
+    if (InputField* had = focused.tryGet(); had && had != f) guardedInvoke([&] { had->unfocus(); });
+}
+
+void UISystem::Impl::release(Vec2 p) {
+    Ref<Button> b = pressedButton;
+    Ref<InputField> f = pressedField;
+    pressedButton.reset();
+    pressedField.reset();
+    Button* bp = b.tryGet();
+    const bool buttonHeld = bp && bp->pressed_;
+    if (bp) bp->pressed_ = false;
+    if (!buttonHeld && !f) return;
+    // Both ends of the gesture must land on the same thing, found the same way as the press.
+    collect(engine->scene());
+    GameObject* target = topAt(p);
+    const bool click = buttonHeld && bp->isActiveAndEnabled() && buttonOf(target) == bp;
+    const bool focusIt = f && fieldAt(target, p) == f.tryGet();
+    if (click) guardedInvoke([&] { bp->onClick.invoke(); });
+    if (focusIt)
+        if (InputField* fp = f.tryGet()) guardedInvoke([&] { fp->focus(); });
+}
+
+void UISystem::Impl::type(const Input& in) {
+    InputField* f = focused.tryGet();
+    if (!f || !f->focused_ || !f->isActiveAndEnabled()) return;
+    guardedInvoke([&] {
+        if (!in.text().empty()) f->handleTyping(in.text());
+        if (f->focused_ && in.keyDown(Key::Backspace)) f->handleBackspace();
+        if (f->focused_ && in.keyDown(Key::Delete)) f->handleDelete();
+        if (in.keyDown(Key::Left)) f->moveCaret(-1);
+        if (in.keyDown(Key::Right)) f->moveCaret(1);
+        if (in.keyDown(Key::Home)) f->moveCaret(-static_cast<int>(f->text_.size()) - 1);
+        if (in.keyDown(Key::End)) f->moveCaret(static_cast<int>(f->text_.size()) + 1);
+        if (in.keyDown(Key::Enter)) f->unfocus();
+    });
+}
+
+void UISystem::Impl::draw(Painter& painter) {
+    if (!engine) return;
+    collect(engine->scene());
+    for (const Item& it : items) {
+        Graphic* g = it.graphic;
+        if (g->hiddenByOwner_) continue;
+        if (auto* t = dynamic_cast<Text*>(g)) drawText(painter, *t, it.rect);
+        else if (auto* img = dynamic_cast<Image*>(g)) drawImage(painter, *img, it.rect);
+        else if (auto* raw = dynamic_cast<RawImage*>(g)) drawRawImage(painter, *raw, it.rect);
+    }
+}
+
+void UISystem::Impl::drawText(Painter& painter, Text& t, Rect rect) {
+    InputField* f = focused.tryGet();
+    const bool caretHere = f && f->focused_ && f->textComponent.raw() == &t;
+    if (t.text.empty() && !caretHere) return;
+    TextRaster* r = text.prepare(t, rect.w);
+    if (!r) return;
+    const Rect dst = TextRenderer::place(*r, rect, t.alignment);
+    if (r->texture && t.color.a > 0)
+        painter.drawTexture(*r->texture, {0, 0, static_cast<float>(r->width), static_cast<float>(r->height)}, dst,
+                            t.color);
+    if (!caretHere) return;
+    const double since = engine->time().unscaledTime - focusedAt;
+    if (std::fmod(since, kCaretBlink) >= kCaretBlink / 2) return;
+    const Vec2 at = text.caretOffset(*r, std::min(f->caret_, r->text.size()));
+    const float w = std::max(2.0f, std::round(static_cast<float>(r->fontSize) / 16.0f));
+    const float h = static_cast<float>(r->lineHeight);
+    painter.fillRect({dst.x + at.x, dst.y + dst.h - at.y - h, w, h}, t.color);
+}
+
+void UISystem::Impl::drawImage(Painter& painter, const Image& img, Rect rect) {
+    Color tint = img.color;
+    if (Button* b = img.gameObject().getComponent<Button>(); b && b->pressed_) tint = tint * b->pressedTint;
+    if (!(tint.a > 0)) return;
+    const Sprite& sp = img.sprite;
+    if (!sp.texture) {
+        painter.fillRect(rect, tint);
+        return;
+    }
+    Rect src = sp.rect;
+    if (!(src.w > 0) || !(src.h > 0))
+        src = {0, 0, static_cast<float>(sp.texture->width()), static_cast<float>(sp.texture->height())};
+    painter.drawTexture(*sp.texture, src, img.preserveAspect ? fitAspect(rect, src.w, src.h) : rect, tint);
+}
+
+void UISystem::Impl::drawRawImage(Painter& painter, const RawImage& img, Rect rect) {
+    if (!(img.color.a > 0)) return;
+    if (!img.texture) {
+        painter.fillRect(rect, img.color);
+        return;
+    }
+    // uvRect counts from the bottom-left of the texture; the painter's source from the top-left.
+    const float tw = static_cast<float>(img.texture->width()), th = static_cast<float>(img.texture->height());
+    const Rect uv = img.uvRect;
+    const Rect src{uv.x * tw, (1 - uv.y - uv.h) * th, uv.w * tw, uv.h * th};
+    painter.drawTexture(*img.texture, src, rect, img.color);
+}
+
+UISystem::UISystem() : impl_(std::make_unique<Impl>()) {}
+
+UISystem::~UISystem() {
+    *impl_->alive = false;
+    if (Button* b = impl_->pressedButton.tryGet()) b->pressed_ = false;
+}
+
+UISystem* UISystem::get() { return Engine::hasCurrent() ? Engine::current().system<UISystem>() : nullptr; }
+
+bool UISystem::loadFont(const std::string& path) { return impl_->text.loadFont(path); }
+
+static void ensureOverlay(UISystem::Impl& im, Engine& engine) {
+    im.engine = &engine;
+    RenderSystem* rs = engine.system<RenderSystem>();
+    if (!rs || rs == im.overlayOn) return;
+    im.overlayOn = rs;
+    rs->addOverlay([alive = im.alive, impl = &im](Painter& p) {
+        if (*alive) impl->draw(p);
+    });
+}
+
+void UISystem::inputPhase(Engine& engine) {
+    // Registering here as well as in the render phase puts the UI into the very first frame,
+    // whichever of the two systems was added first.
+    ensureOverlay(*impl_, engine);
+    Impl& im = *impl_;
+    if (Button* b = im.pressedButton.tryGet(); b && !b->pressed_) im.pressedButton.reset();
+
+    const Input& in = engine.input();
+    if (in.pointerDown() && in.pointerUp() && in.pointerHeld()) {
+        // An earlier press ended and a new one began within this frame.
+        im.release(in.pointerPosition());
+        im.press(in.pointerPosition());
+    } else {
+        if (in.pointerDown()) im.press(in.pointerDownPosition());
+        if (in.pointerUp()) im.release(in.pointerPosition());
+    }
+    im.type(in);
+}
+
+void UISystem::renderPhase(Engine& engine) { ensureOverlay(*impl_, engine); }
+
+GameObject* UISystem::hitTest(Vec2 point) const {
+    if (!Engine::hasCurrent()) return nullptr;
+    impl_->collect(Engine::current().scene());
+    return impl_->topAt(point);
+}
+
+void UISystem::fieldFocused(InputField& field) {
+    impl_->focused = &field;
+    impl_->focusedAt = Engine::hasCurrent() ? Engine::current().time().unscaledTime : 0;
+}
+
+void UISystem::fieldUnfocused(InputField& field) {
+    if (impl_->focused.raw() == &field) impl_->focused.reset();
+}
+
+}  // namespace engine
