@@ -1014,8 +1014,9 @@ Canvas drawTitle(const Layers& theBird) {
     fill(cv, shifted(grown(word, 10), {0, 10}), solid(withAlpha(navy, 0.28f)), 12);
     fill(cv, grown(word, 10), solid(light));
     fill(cv, word, solid(navy));
-    // A soft sheen on the upper half of each stroke.
-    fill(cv, clipped(grown(word, -9), shifted(grown(word, -9), {0, 10})), solid(hex(0x3A4677)), 2);
+    // A lighter band along the top of each stroke, as if lit from above.
+    Sdf inner = grown(word, -6);
+    fill(cv, cutOut(inner, shifted(inner, {0, 9})), solid(hex(0x3A4677)), 2);
     // The bird perches on the T, in the game's blue, looking right.
     Canvas b = composeAvatar(theBird, hex(0x0072B2));
     // Give it a light outline so it separates from the navy letter under its feet.
@@ -1065,16 +1066,28 @@ Canvas drawBackdrop() {
             return (y - p.y) / std::sqrt(1 + dy * dy);
         });
     };
-    // Far mountains, lavender grey, with paler snowy tops.
+    // Far mountains, lavender grey; only the tallest peaks carry snow.
+    // Each peak is a bell around its centre, measured by wrapped distance so the range repeats.
     auto far = [&](float x) {
-        float peaks = 0.5f + 0.5f * wave(x, 1, 0.4f);
-        float sharp = std::pow(peaks, 1.6f);
-        return 1440 - 110 * sharp - 26 * wave(x, 3, 1.3f) - 8 * wave(x, 5, 2.1f);
+        struct Peak {
+            float x, height, width;
+        };
+        static const Peak peaks[] = {{60, 150, 62}, {185, 95, 48}, {330, 175, 70}, {445, 85, 42}};
+        float h = 1450;
+        for (const Peak& pk : peaks) {
+            float t = std::fmod(x - pk.x + 1.5f * period, period) - period / 2;
+            h -= pk.height * std::exp(-(t / pk.width) * (t / pk.width));
+        }
+        return h - 10 * wave(x, 4, 0.9f);
     };
     Sdf farS = ridge(far);
     fill(cv, farS, vgrad(1250, hex(0xD4CDE2), 1600, hex(0xE3DAE6)), 3);
-    fill(cv, clipped(farS, [&](V2 q) { V2 p = wrapX(q); return p.y - far(p.x) - 20 - 6 * wave(p.x, 8, 0.7f); }),
-         solid(hex(0xE9E4F0)), 3);
+    fill(cv, clipped(farS, [&](V2 q) {
+             V2 p = wrapX(q);
+             float h = far(p.x);
+             return p.y - h - std::max(0.f, 1345 - h) * 0.55f - 5 * wave(p.x, 11, 0.7f);
+         }),
+         solid(hex(0xECE8F2)), 3);
 
     // Rolling mid hills, blue-grey.
     auto midH = [&](float x) { return 1560 - 50 * wave(x, 2, 2.4f) - 20 * wave(x, 4, 0.2f); };
