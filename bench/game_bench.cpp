@@ -22,6 +22,10 @@
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
 
+// Counting allocations means replacing the global operator new; GCC then sees malloc'd memory
+// reach free through inlined deletes and warns, which is exactly what is intended here.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
 namespace {
 std::atomic<long long> g_allocs{0};
 }

@@ -132,8 +132,11 @@ TEST_F(GameFlow, RepaintSkipsAForeignChildAndLogsIt) {
     for (size_t i = 0; i + 1 < holder.childCount(); ++i) {
         Road* road = holder.child(i)->getComponent<Road>();
         ASSERT_NE(road, nullptr);
-        for (auto& tile : road->roadElement)
-            if (tile->gameObject().tag() != TagDefine::Spike) EXPECT_EQ(tile->roadEleRenderer->color, red);
+        for (auto& tile : road->roadElement) {
+            if (tile->gameObject().tag() != TagDefine::Spike) {
+                EXPECT_EQ(tile->roadEleRenderer->color, red);
+            }
+        }
     }
 }
 

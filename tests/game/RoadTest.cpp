@@ -35,7 +35,7 @@ protected:
         frames(1);
         for (auto* holder : {generator().roadGenerator.get(), generator().RoadTemplates.front()->parent()}) {
             for (size_t i = 0; i < holder->childCount(); ++i)
-                if (auto* k = holder->child(i)->getComponent<Kind>()) {
+                if (auto* k = holder->child(i)->template getComponent<Kind>()) {
                     k->gameObject().setParent(flow().roadHolder.get());
                     k->gameObject().setActive(true);
                     frames(1);
@@ -43,7 +43,7 @@ protected:
                 }
         }
         for (auto& t : generator().RoadTemplates)
-            if (auto* k = t->getComponent<Kind>()) {
+            if (auto* k = t->template getComponent<Kind>()) {
                 t->setParent(flow().roadHolder.get());
                 t->setActive(true);
                 frames(1);
@@ -68,8 +68,11 @@ TEST_F(Chunks, DoubleChunkHazardsShareOneOtherColourAndStayHazards) {
         }
         EXPECT_EQ(t[1]->gameObject().tag(), TagDefine::Spike);
         EXPECT_EQ(t[4]->gameObject().tag(), TagDefine::Spike);
-        for (auto& item : d.colorItems)
-            if (item->gameObject().activeSelf()) EXPECT_NE(item->changeColor, player().currentRoadColor);
+        for (auto& item : d.colorItems) {
+            if (item->gameObject().activeSelf()) {
+                EXPECT_NE(item->changeColor, player().currentRoadColor);
+            }
+        }
     }
 }
 
@@ -109,12 +112,18 @@ TEST_F(Chunks, TakingAPickupRepaintsTheRoadAndHidesIt) {
     const engine::Color red = flow().roadColor[2];
     for (auto& c : flow().roadHolder->children()) {
         Road* r = c->getComponent<Road>();
-        for (auto& tile : r->roadElement)
-            if (tile->gameObject().tag() == TagDefine::Spike) EXPECT_NE(tile->roadEleRenderer->color, red);
-            else EXPECT_EQ(tile->roadEleRenderer->color, red);
-        for (auto& ci : r->colorItems)
-            if (ci->gameObject().activeInHierarchy() && dynamic_cast<Road_Default*>(r) == nullptr)
+        for (auto& tile : r->roadElement) {
+            if (tile->gameObject().tag() == TagDefine::Spike) {
+                EXPECT_NE(tile->roadEleRenderer->color, red);
+            } else {
+                EXPECT_EQ(tile->roadEleRenderer->color, red);
+            }
+        }
+        for (auto& ci : r->colorItems) {
+            if (ci->gameObject().activeInHierarchy() && dynamic_cast<Road_Default*>(r) == nullptr) {
                 EXPECT_NE(ci->changeColor, RoadType::Red);
+            }
+        }
     }
     EXPECT_EQ(parked.getComponent<Road>()->roadElement[0]->roadEleRenderer->color, parkedTint) << "parked chunks wait";
 }
@@ -213,7 +222,8 @@ TEST_F(Generator, ReserveJoinsThePoolAtItsScores) {
             EXPECT_EQ(gm.RoadTemplates[i]->parent(), &pool) << "score " << c.score;
             EXPECT_FALSE(gm.RoadTemplates[i]->activeSelf()) << "released chunks keep their state";
         }
-        if (!c.released.empty())
+        if (!c.released.empty()) {
             EXPECT_EQ(pool.child(pool.childCount() - 1), gm.RoadTemplates[c.released.back()].get()) << "released last";
+        }
     }
 }

@@ -1,0 +1,45 @@
+#include "src/ui/ScreenshotNow.h"
+
+#include <cfenv>
+#include <cmath>
+#include <stdexcept>
+
+#include "engine/codec/Image.h"
+#include "engine/platform/DataDir.h"
+#include "engine/render/RenderSystem.h"
+
+namespace vantrel {
+
+ScreenshotNow::Area ScreenshotNow::captureArea(engine::Rect r, engine::Vec2 pos) {
+    // nearbyint follows the current rounding mode, which is to-nearest-even by default.
+    const int w = static_cast<int>(std::nearbyint(r.w));
+    const int h = static_cast<int>(std::nearbyint(r.h));
+    const float startX = pos.x - static_cast<float>(w / 2);
+    const float startY = pos.y - static_cast<float>(h / 2);
+    return {static_cast<int>(std::floor(startX)), static_cast<int>(std::floor(startY)), w, h};
+}
+
+engine::Task ScreenshotNow::takeScreenShot() {
+    co_await engine::WaitForSeconds{0.05};
+    rectT->gameObject().setActive(true);
+    co_await engine::WaitForEndOfFrame{};
+    const engine::Rect r = rectT->worldRect();
+    const engine::Vec2 pivotPoint{r.x + r.w * rectT->pivot.x, r.y + r.h * rectT->pivot.y};
+    const Area a = captureArea(r, pivotPoint);
+    width = a.width;
+    height = a.height;
+    auto* render = engine::RenderSystem::get();
+    if (!render) throw std::runtime_error("no renderer to read the screen from");
+    engine::TexturePtr shot = render->readPixels({a.x, a.y, a.width, a.height});
+    if (!shot) throw std::runtime_error("the screen could not be read");
+    std::string why;
+    const std::vector<uint8_t> png = engine::codec::encodePng(*shot, &why);
+    shot.reset();
+    if (png.empty()) throw std::runtime_error("the capture could not be encoded: " + why);
+    const std::string file = (engine::DataDir::instance().path() / "Vantrel.png").string();
+    if (!engine::codec::writeFile(file, png)) throw std::runtime_error("could not write " + file);
+    co_await engine::WaitForSeconds{1.9};
+    rectT->gameObject().setActive(false);
+}
+
+}  // namespace vantrel
