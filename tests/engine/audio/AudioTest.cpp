@@ -344,3 +344,31 @@ TEST(AudioDevice, PlaysThroughTheMixerAndClosesWithTheSystem) {
     EXPECT_FALSE(AudioInspect::audioSubsystemUp());
     EXPECT_TRUE(capture.lines().empty());
 }
+
+// A machine without a sound card: one line in the log, then the same behaviour as headless.
+TEST(AudioDevice, NoSoundCardMeansSilenceNotFailure) {
+    ::setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    LogCapture capture;
+    TempDir dir;
+    writeWav(dir / "blip.wav", 0.25);
+    {
+        Engine engine;
+        auto& audio = engine.addSystem(std::make_unique<AudioSystem>(true));
+        EXPECT_FALSE(audio.hasDevice());
+        EXPECT_EQ(capture.lines().size(), 1u);
+        EXPECT_EQ(capture.countPrefix("Audio: no sound device"), 1u);
+
+        auto& blip = engine.scene().createObject("Blip").addComponent<AudioSource>();
+        blip.clip = AudioClip::load((dir / "blip.wav").string());
+        ASSERT_TRUE(blip.clip);
+        blip.play();
+        engine.runFrames(10);
+        EXPECT_TRUE(blip.isPlaying());
+        engine.runFrames(10);
+        EXPECT_FALSE(blip.isPlaying());
+    }
+    EXPECT_FALSE(AudioInspect::deviceOpen());
+    EXPECT_FALSE(AudioInspect::audioSubsystemUp());
+    EXPECT_EQ(capture.lines().size(), 1u);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
