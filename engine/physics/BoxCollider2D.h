@@ -2,6 +2,10 @@
 // A box collider. Size and offset are in the collider's own units; the object's world scale
 // applies on top. A collider with no Rigidbody2D on its object or a parent is static and
 // follows its object when code moves it. A trigger reports trigger-enter and never pushes.
+// A collider whose object or an ancestor has a Rigidbody2D is part of that body (the nearest
+// one): the body's object also receives the contact messages of the collider, once per event.
+#include <cstdint>
+
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
@@ -35,6 +39,13 @@ private:
     float friction_ = 0.0f;
     void* fixture_ = nullptr;
     void* ownBody_ = nullptr;  // the static body made for a collider without a rigid body
+
+    // Bookkeeping of the physics world; none of it is copied with the component.
+    class Physics2D* world_ = nullptr;
+    class Rigidbody2D* attached_ = nullptr;  // the body the fixture sits on (nullptr: own body)
+    int slot_ = -1;                          // place in the world's list of enabled colliders
+    uint64_t sig_ = 0;                       // transform chain as last placed
+    float placed_[5] = {};                   // centre x, y, angle, half width, half height
 };
 
 }  // namespace engine

@@ -5,8 +5,19 @@
 // Contacts found during a step are queued and dispatched after it, to both objects'
 // components: onTriggerEnter2D when a collider starts overlapping a trigger, onCollisionEnter2D
 // when two solid colliders start touching. As in Box2D, a pair makes contacts only when one of
-// its bodies is dynamic. Handlers may activate, deactivate, re-parent, copy or destroy objects,
-// their own included: Box2D is never changed while it is stepping.
+// its bodies is dynamic; in addition a kinematic body meets static and kinematic colliders when
+// either side is a trigger (see Rigidbody2D.h). Handlers may activate, deactivate, re-parent,
+// copy or destroy objects, their own included: Box2D is never changed while it is stepping.
+//
+// Delivery, per contact in the order found: the moving side first (dynamic, then kinematic,
+// then static), then the other. A side is the collider's object and, when the collider belongs
+// to a body on an ancestor, the body's object too. A contact whose objects are no longer alive
+// and active when its turn comes is dropped; a component is skipped if its object went inactive
+// meanwhile. Handler exceptions are logged and the others still run.
+//
+// Before each step, bodies and static colliders follow objects that code moved (or re-parented,
+// or rescaled); after it, dynamic and moving kinematic bodies write their world position and
+// rotation back to their objects, which keep their parents.
 #include <memory>
 
 #include "engine/Engine.h"
@@ -30,6 +41,14 @@ public:
     // One fixed step plus contact dispatch (tests and benchmarks drive it directly).
     void step(float dt);
     int stepsLastFrame() const { return stepsLastFrame_; }
+
+    // What the world holds now, for tests and diagnostics.
+    struct Stats {
+        int bodies = 0;
+        int fixtures = 0;
+        int contacts = 0;
+    };
+    Stats stats() const;
 
     struct Impl;
     Impl& impl() { return *impl_; }

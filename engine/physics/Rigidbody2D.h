@@ -2,6 +2,17 @@
 // A 2D rigid body over the physics world. The body follows its object's transform when code
 // moves the object, and writes its simulated position and rotation back after each step.
 // An inactive object's body is disabled; activating the object enables it again.
+//
+// Kinematic bodies are moved by code (set the object's position, or give it a velocity). Box2D
+// makes no contacts between a kinematic body and static colliders; the engine adds them for
+// triggers: a kinematic body that overlaps a static or kinematic collider, where either one is
+// a trigger, gets trigger-enter on both sides. Solid kinematic colliders push dynamic bodies
+// and never collide with static ones.
+//
+// FreezePositionX/Y hold that coordinate at its value before each step (Box2D has no axis
+// lock); FreezeRotation fixes the rotation.
+#include <cstdint>
+
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
 
@@ -65,6 +76,14 @@ private:
     Vec2 pendingVelocity_{};
     float pendingAngular_ = 0;
     void* body_ = nullptr;
+
+    // Bookkeeping of the physics world; none of it is copied with the component.
+    class Physics2D* world_ = nullptr;
+    Vec2 pendingImpulse_{};
+    float pendingTorque_ = 0;
+    int slot_ = -1;          // place in the world's list of enabled bodies (-1: not enabled)
+    uint64_t sig_ = 0;       // transform chain as last synced
+    float syncedX_ = 0, syncedY_ = 0, syncedAngle_ = 0;  // body pose as last synced (radians)
 };
 
 }  // namespace engine
