@@ -68,8 +68,6 @@ void Engine::frame() {
     input_.beginFrame();
     platform_->pollEvents(*this);
     for (auto& h : hooks_) h(*this);
-    if (!background_)
-        for (auto& s : systems_) s->inputPhase(*this);
 
     const double dt = platform_->frameDelta(*this);
     if (!background_) {
@@ -77,9 +75,15 @@ void Engine::frame() {
         time_.unscaledTime += dt;
         time_.deltaTime = static_cast<float>(dt * time_.timeScale);
         time_.time += dt * time_.timeScale;
+        // Components that are already in the scene start before their first contact; those that
+        // physics handlers bring to life start right after the step.
+        scene_->runStarts();
         for (auto& s : systems_) s->physicsPhase(*this, time_.deltaTime);
         scene_->runStarts();
         scene_->runUpdates();
+        // UI events come after the updates: what a click starts takes effect from the next
+        // frame, and the click's own press is not read again by this frame's updates.
+        for (auto& s : systems_) s->inputPhase(*this);
         scene_->tasks().run(TaskScheduler::Phase::Timed);
         scene_->runTimedDestroys();
     } else {

@@ -3,11 +3,12 @@
 // frame loop. One Engine exists at a time; components reach it through Engine::current().
 //
 // One frame, in order:
-//   1. input: edges cleared, platform events polled, frame hooks (script, bot) feed input;
-//      then systems see it (UI clicks are delivered here)
-//   2. physics: fixed steps of game time; contacts dispatched after each step
-//   3. start of components that have not started (execution order, then scene order)
-//   4. update of every active component
+//   1. input: edges cleared, platform events polled, frame hooks (script, bot) feed input
+//   2. start of components that have not started (execution order, then scene order), so
+//      the scene's components have started before their first contact
+//   3. physics: fixed steps of game time; contacts dispatched after each step; then start of
+//      components that the handlers brought to life
+//   4. update of every active component, then the UI's events (clicks, typing)
 //   5. tasks whose wait is over; timed destroys that are due
 //   6. render, then end-of-frame tasks (screen reads see the finished frame)
 //   7. deferred destroys; a requested scene load happens here
@@ -30,7 +31,7 @@ class Engine;
 class System {
 public:
     virtual ~System() = default;
-    // After input has been gathered for the frame (the UI routes pointer presses here).
+    // After the components' updates: the UI routes the frame's pointer presses and typing here.
     virtual void inputPhase(Engine& /*engine*/) {}
     virtual void physicsPhase(Engine& /*engine*/, float /*scaledDelta*/) {}
     virtual void renderPhase(Engine& /*engine*/) {}

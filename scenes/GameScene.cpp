@@ -141,6 +141,7 @@ GameObject& buildChunk(Scene& scene, GameObject* parent, const std::string& layo
         auto& ci = item.addComponent<ColorItem>();
         ci.itemRender = Ref<engine::SpriteRenderer>(&sr);
         chunk.colorItems.emplace_back(&ci);
+        item.setActive(false);  // shown only by its chunk's draw
     }
     for (const auto& z : L.hazardZones) {
         GameObject& zone = scene.createObject("Hazard", &root);

@@ -57,7 +57,9 @@ TEST_F(GameFlow, ReadyOnLoadThenTapStartsTheRun) {
 TEST_F(GameFlow, FirstPointCountsFromThePlayersStartNotTheRunsStart) {
     frames(200);  // more than three seconds on the title
     click("taptoplay");
-    // The tap frame's update already counts: the player has waited more than a second.
+    EXPECT_EQ(flow().score, 0) << "play begins with the next frame";
+    frames(1);
+    // The first frame of play already counts: the player has waited more than a second.
     EXPECT_EQ(flow().score, 1);
     EXPECT_EQ(flow().scoreTxt->text, "1");
     frames(59);

@@ -37,8 +37,7 @@ TEST_F(Player, JumpsOncePerLandingAndOncePerPress) {
     EXPECT_TRUE(player().particle->gameObject().activeSelf()) << "touching a tile turns the trail back on";
 
     // Holding the pointer down gives one press.
-    eng().input().pressPointer({540, 960});
-    frames(1);
+    atNextFrame([](engine::Engine& e) { e.input().pressPointer({540, 960}); });
     EXPECT_FALSE(player().canJump);
     frames(90);
     EXPECT_TRUE(player().canJump);

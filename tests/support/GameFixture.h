@@ -67,6 +67,11 @@ protected:
         };
         hookOnce();
     }
+    // Runs `f` in the input step of the next frame, then runs that frame.
+    void atNextFrame(std::function<void(engine::Engine&)> f) {
+        pending_ = std::move(f);
+        hookOnce();
+    }
     void startRun() {
         frames(1);
         click("taptoplay");
