@@ -22,6 +22,7 @@ void InputField::setText(const std::string& t) {
     if (next == text_) return;
     text_ = std::move(next);
     caret_ = text_.size();
+    showText();
     onValueChanged.invoke(text_);
 }
 
@@ -55,6 +56,7 @@ void InputField::handleTyping(const std::string& typed) {
         caret_ = std::min(caret_, text_.size());
         text_.insert(caret_, bytes);
         caret_ += bytes.size();
+        showText();
         onValueChanged.invoke(text_);
     }
 }
@@ -65,6 +67,7 @@ void InputField::handleBackspace() {
     const size_t from = utf8::prev(text_, caret_);
     text_.erase(from, caret_ - from);
     caret_ = from;
+    showText();
     onValueChanged.invoke(text_);
 }
 
@@ -72,6 +75,7 @@ void InputField::handleDelete() {
     caret_ = std::min(caret_, text_.size());
     if (caret_ >= text_.size()) return;
     text_.erase(caret_, utf8::next(text_, caret_) - caret_);
+    showText();
     onValueChanged.invoke(text_);
 }
 
@@ -81,7 +85,9 @@ void InputField::moveCaret(int codePoints) {
     for (; codePoints > 0 && caret_ < text_.size(); --codePoints) caret_ = utf8::next(text_, caret_);
 }
 
-void InputField::update() {
+void InputField::update() { showText(); }
+
+void InputField::showText() {
     if (Text* label = textComponent.tryGet(); label && label->text != text_) label->text = text_;
     if (Text* ph = placeholder.tryGet()) ph->hiddenByOwner_ = !text_.empty();
 }

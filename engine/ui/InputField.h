@@ -39,6 +39,9 @@ private:
     void handleBackspace();
     void handleDelete();
     void moveCaret(int codePoints);  // Left/Right; a large count goes to an end
+    // Puts the text on its label and shows or hides the placeholder. Done on every change as
+    // well as in update: typing arrives after the updates and is drawn in the same frame.
+    void showText();
     std::string text_;
     size_t caret_ = 0;  // byte offset at a code point boundary
     bool focused_ = false;

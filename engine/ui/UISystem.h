@@ -1,7 +1,7 @@
 #pragma once
-// Routes the primary pointer to buttons and input fields (in the input phase, so clicks run
-// before physics and updates of the frame), types text into the focused field, and draws every
-// active canvas over the world through the RenderSystem.
+// Routes the primary pointer to buttons and input fields, types text into the focused field (in
+// the input phase, after the frame's updates: what a click starts takes effect from the next
+// frame), and draws every active canvas over the world through the RenderSystem.
 #include <memory>
 #include <string>
 

@@ -117,8 +117,7 @@ TEST_F(UIDrawing, FieldShowsPlaceholderWhileEmptyAndACaretWhileFocused) {
     EXPECT_GT(litIn(*rs_, {100, 500, 800, 120}).count, 300);  // the placeholder
 
     f.focus();
-    f.setText("W");
-    frames(1);
+    type("W");  // typing comes after the updates, and still shows in the frame it was typed
     const Lit lit = litIn(*rs_, {100, 500, 800, 120});
     const Lit glyph = litIn(*rs_, {100, 500, 60, 120});
     // Only the W and, right after it, the caret: a thin full-height bar.
