@@ -27,15 +27,16 @@ uint64_t mix(uint64_t h, uint64_t v) {
     return h ^ (h >> 31);
 }
 
-// Identifies the transform chain from `o` up to (not including) `stop`: which objects it passes
-// and the version of each. Any move, re-parent or rescale along the chain changes it.
+// Identifies the transform chain from `stop` (exclusive) down to `o`: which objects it passes
+// and the version of each. Any move, re-parent or rescale along the chain changes it. Built from
+// the top so that siblings can share their parent's part.
+constexpr uint64_t kChainSeed = 0xCBF29CE484222325ull;
+uint64_t link(uint64_t parentSig, const GameObject* o) {
+    return mix(mix(parentSig, reinterpret_cast<uintptr_t>(o)), o->transformVersion());
+}
 uint64_t chainSig(const GameObject* o, const GameObject* stop) {
-    uint64_t h = 0xCBF29CE484222325ull;
-    for (; o && o != stop; o = o->parent()) {
-        h = mix(h, reinterpret_cast<uintptr_t>(o));
-        h = mix(h, o->transformVersion());
-    }
-    return h;
+    if (!o || o == stop) return kChainSeed;
+    return link(chainSig(o->parent(), stop), o);
 }
 
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
@@ -369,7 +370,9 @@ void Physics2D::Impl::disableCollider(BoxCollider2D& c) {
     } else if (c.ownBody_) {
         auto* own = static_cast<b2Body*>(c.ownBody_);
         forgetBody(own);
-        own->SetEnabled(false);
+        world_.DestroyBody(own);
+        c.ownBody_ = nullptr;
+        c.fixture_ = nullptr;
     }
 }
 
@@ -456,9 +459,23 @@ void Physics2D::Impl::resync() {
     const bool haveScene = Engine::hasCurrent();
     const uint64_t epoch = haveScene ? Engine::current().scene().transformEpoch() : lastEpoch_ + 1;
     if (epoch == lastEpoch_) return;
+    // Siblings (a chunk's tiles) mostly sit next to each other here: share their parent's part.
+    const GameObject* lastParent = nullptr;
+    uint64_t parentSig = kChainSeed;
     for (size_t i = 0; i < colliders_.size(); ++i) {
         BoxCollider2D& c = *colliders_[i];
-        if (colliderSig(c) != c.sig_) place(c);
+        uint64_t sig;
+        if (c.attached_) {
+            sig = colliderSig(c);
+        } else {
+            const GameObject* o = c.gameObjectPtr();
+            if (o->parent() != lastParent || !lastParent) {
+                lastParent = o->parent();
+                parentSig = chainSig(lastParent, nullptr);
+            }
+            sig = link(parentSig, o);
+        }
+        if (sig != c.sig_) place(c);
     }
     lastEpoch_ = epoch;
 }

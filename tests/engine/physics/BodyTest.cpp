@@ -346,11 +346,14 @@ TEST_F(Unloading, DestroyingEveryKindReleasesItsParts) {
     auto& crate = dynamicBox("Crate", {0, 3});
     box("Wheel", {0, 2.5f}, {0.3f, 0.3f}, &crate);
     auto& sleeper = box("Sleeper", {5, 5}, {1, 1});
-    sleeper.setActive(false);  // disabled parts are released as well
+    sleeper.setActive(false);  // a parked collider holds no Box2D parts
     frames(30);
+    EXPECT_EQ(physics().stats().bodies, 2);
+    sleeper.setActive(true);
     EXPECT_EQ(physics().stats().bodies, 3);
     scene().destroyImmediate(crate);
     EXPECT_EQ(physics().stats().bodies, 2);
+    sleeper.setActive(false);
     scene().destroy(sleeper);
     scene().destroy(floor);
     frames(1);
