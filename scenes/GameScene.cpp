@@ -371,19 +371,44 @@ void buildScene(Scene& scene) {
     deathPanel.addComponent<DeathPanel>().guiMain = Ref<GameObject>(&deathGui);
     deathGui.setActive(false);
 
-    // Avatar store.
+    // Avatar store: a row of avatar buttons named by their number, each with its lock first.
     GameObject& store = scene.createObject("StorePanel", &canvasObj);
     rect(store).stretch();
     GameObject& storeGui = scene.createObject("StoreGui", &store);
     rect(storeGui).stretch();
-    GameObject& storeCard = uiObject(scene, "Card", storeGui, {0.5f, 0.5f}, {0, 0}, {960, 1280});
+    GameObject& storeCard = uiObject(scene, "Card", storeGui, {0.5f, 0.5f}, {0, 60}, {960, 1280});
     storeCard.addComponent<engine::Image>().sprite = assets::sprite("sprites/panel.png");
     storeCard.getComponent<engine::Image>()->color = kPaper;
     label(scene, "Title", storeCard, "AVATARS", 90, kInk, {0.5f, 1}, {0, -120}, {800, 140}).bold = true;
+    label(scene, "Hint", storeCard, "A new friend every 15 points of best score", 40, kInk, {0.5f, 1}, {0, -220},
+          {860, 80});
+    auto& shop = store.addComponent<StorePanel>();
+    shop.guiMain = Ref<GameObject>(&storeGui);
+    const int avatars = cfg.value("avatars", 10);
+    for (int n = 0; n < avatars; ++n) {
+        const std::string id = std::to_string(n);
+        shop.avaBacks.push_back(assets::sprite("sprites/avatar_" + id + "_back.png"));
+        shop.avaFronts.push_back(assets::sprite("sprites/avatar_" + id + "_front.png"));
+        const int col = n % 4, row = n / 4;
+        const Vec2 at{-330.0f + 220.0f * static_cast<float>(col), 250.0f - 250.0f * static_cast<float>(row)};
+        GameObject& slot = uiObject(scene, "Slot" + id, storeCard, {0.5f, 0.5f}, at, {200, 200});
+        auto& slotImg = slot.addComponent<engine::Image>();
+        slotImg.sprite = assets::sprite("sprites/button_round.png");
+        slotImg.color = Color(0.93f, 0.93f, 0.97f, 1);
+        slotImg.raycastTarget = false;
+        // The button's own image is the avatar's back layer: a black silhouette while locked.
+        auto& ava = button(scene, id, slot, "sprites/avatar_" + id + "_back.png", roadColorOf(cfg, 0), {0.5f, 0.5f},
+                           {0, 0}, {170, 170});
+        GameObject& lock = uiObject(scene, "Lock", ava.gameObject(), {0.5f, 0.5f}, {45, -45}, {90, 90});
+        auto& lockImg = lock.addComponent<engine::Image>();
+        lockImg.sprite = assets::sprite("sprites/lock.png");
+        lockImg.raycastTarget = false;
+        icon(scene, ava.gameObject(), "sprites/avatar_" + id + "_front.png", Color::white(), {170, 170});
+        shop.avaBtns.emplace_back(&ava);
+    }
     auto& storeBack = button(scene, "backBtn", storeCard, "sprites/button_round.png", kInk, {0.5f, 0}, {0, 140}, {160, 160});
     icon(scene, storeBack.gameObject(), "sprites/icon_back.png", Color::white(), {100, 100});
-    store.addComponent<StorePanel>().guiMain = Ref<GameObject>(&storeGui);
-    store.addComponent<CloseOnClick>().button = Ref<engine::Button>(&storeBack);
+    shop.backBtn = Ref<engine::Button>(&storeBack);
     storeGui.setActive(false);
 
     // Online top five (opened over the title, outside the panel stack).
