@@ -10,44 +10,55 @@ BoxCollider2D::BoxCollider2D(const BoxCollider2D& o)
 
 BoxCollider2D::~BoxCollider2D() {
     // Normally released in onDestroy; this covers a component that never got it.
-    if (world_ && (fixture_ || ownBody_ || slot_ >= 0)) world_->impl().releaseCollider(*this);
+    if (Physics2D* w = physics(); w && (fixture_ || ownBody_ || slot_ >= 0)) w->impl().releaseCollider(*this);
 }
 
 void BoxCollider2D::setSize(Vec2 s) {
     size_ = s;
-    if (world_) world_->impl().rebuildCollider(*this);
+    if (Physics2D* w = physics()) w->impl().rebuildCollider(*this);
 }
 
 void BoxCollider2D::setOffset(Vec2 o) {
     offset_ = o;
-    if (world_) world_->impl().rebuildCollider(*this);
+    if (Physics2D* w = physics()) w->impl().rebuildCollider(*this);
 }
 
 void BoxCollider2D::setTrigger(bool t) {
     if (trigger_ == t) return;
     trigger_ = t;
-    if (world_) world_->impl().rebuildCollider(*this);
+    if (Physics2D* w = physics()) w->impl().rebuildCollider(*this);
 }
 
 void BoxCollider2D::setFriction(float f) {
     if (friction_ == f) return;
     friction_ = f;
-    if (world_) world_->impl().rebuildCollider(*this);
+    if (Physics2D* w = physics()) w->impl().rebuildCollider(*this);
+}
+
+Physics2D* BoxCollider2D::physics() {
+    Physics2D* now = Physics2D::get();
+    if (now != world_) {
+        world_ = now;
+        fixture_ = nullptr;
+        ownBody_ = nullptr;
+        attached_ = nullptr;
+        slot_ = -1;
+    }
+    return world_;
 }
 
 void BoxCollider2D::awake() {}
 
 void BoxCollider2D::onEnable() {
-    if (!world_) world_ = Physics2D::get();
-    if (world_) world_->impl().enableCollider(*this);
+    if (Physics2D* w = physics()) w->impl().enableCollider(*this);
 }
 
 void BoxCollider2D::onDisable() {
-    if (world_) world_->impl().disableCollider(*this);
+    if (Physics2D* w = physics()) w->impl().disableCollider(*this);
 }
 
 void BoxCollider2D::onDestroy() {
-    if (world_) world_->impl().releaseCollider(*this);
+    if (Physics2D* w = physics()) w->impl().releaseCollider(*this);
 }
 
 }  // namespace engine

@@ -41,6 +41,7 @@ private:
     void* ownBody_ = nullptr;  // the static body made for a collider without a rigid body
 
     // Bookkeeping of the physics world; none of it is copied with the component.
+    class Physics2D* physics();  // the current world; forgets handles of a world that is gone
     class Physics2D* world_ = nullptr;
     class Rigidbody2D* attached_ = nullptr;  // the body the fixture sits on (nullptr: own body)
     int slot_ = -1;                          // place in the world's list of enabled colliders

@@ -20,28 +20,37 @@ Rigidbody2D::Rigidbody2D(const Rigidbody2D& o)
 
 Rigidbody2D::~Rigidbody2D() {
     // Normally released in onDestroy; this covers a component that never got it.
-    if (world_ && body_) world_->impl().releaseBody(*this, false);
+    if (Physics2D* w = physics(); w && body_) w->impl().releaseBody(*this, false);
+}
+
+Physics2D* Rigidbody2D::physics() {
+    Physics2D* now = Physics2D::get();
+    if (now != world_) {
+        world_ = now;
+        body_ = nullptr;
+        slot_ = -1;
+    }
+    return world_;
 }
 
 void Rigidbody2D::awake() {}
 
 void Rigidbody2D::onEnable() {
-    if (!world_) world_ = Physics2D::get();
-    if (world_) world_->impl().enableBody(*this);
+    if (Physics2D* w = physics()) w->impl().enableBody(*this);
 }
 
 void Rigidbody2D::onDisable() {
-    if (world_) world_->impl().disableBody(*this);
+    if (Physics2D* w = physics()) w->impl().disableBody(*this);
 }
 
 void Rigidbody2D::onDestroy() {
-    if (world_) world_->impl().releaseBody(*this);
+    if (Physics2D* w = physics()) w->impl().releaseBody(*this);
 }
 
 void Rigidbody2D::setBodyType(BodyType t) {
     if (type_ == t) return;
     type_ = t;
-    if (world_ && body_) world_->impl().setBodyType(*this);
+    if (Physics2D* w = physics(); w && body_) w->impl().setBodyType(*this);
 }
 
 Vec2 Rigidbody2D::velocity() const {
@@ -82,14 +91,14 @@ void Rigidbody2D::setGravityScale(float g) {
 
 void Rigidbody2D::setMass(float m) {
     mass_ = m;
-    if (world_ && body_) world_->impl().applyMass(*this);
+    if (Physics2D* w = physics(); w && body_) w->impl().applyMass(*this);
 }
 
 void Rigidbody2D::setConstraints(unsigned c) {
     constraints_ = c & FreezeAll;
     if (!body_) return;
     bodyOf(body_)->SetFixedRotation(freezeRotation());
-    if (world_) world_->impl().applyMass(*this);  // Box2D resets the mass with the rotation lock
+    if (Physics2D* w = physics()) w->impl().applyMass(*this);  // Box2D resets the mass with the rotation lock
 }
 
 void Rigidbody2D::setFreezeRotation(bool on) {

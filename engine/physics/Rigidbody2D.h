@@ -78,6 +78,7 @@ private:
     void* body_ = nullptr;
 
     // Bookkeeping of the physics world; none of it is copied with the component.
+    class Physics2D* physics();  // the current world; forgets handles of a world that is gone
     class Physics2D* world_ = nullptr;
     Vec2 pendingImpulse_{};
     float pendingTorque_ = 0;
