@@ -47,12 +47,11 @@ struct World;
 struct Runner : ComponentT<Runner> {
     Rigidbody2D* rb = nullptr;
     GameObject* camera = nullptr;
-    bool moveCamera = true;
     int pickups = 0;
     int hits = 0;
     void update() override {
         rb->setVelocity({6, rb->velocity().y});
-        if (moveCamera) camera->setPosition({gameObject().position().x + 2, 0, -10});
+        camera->setPosition({gameObject().position().x + 2, 0, -10});
     }
     void onTriggerEnter2D(const Collision2D&) override { ++pickups; }
     void onCollisionEnter2D(const Collision2D&) override { ++hits; }
@@ -104,7 +103,7 @@ struct World {
     Runner* runner = nullptr;
     Recycler* recycler = nullptr;
 
-    explicit World(bool moveCamera) {
+    World() {
         Log::instance().setStderr(false);
         eng = std::make_unique<Engine>();
         eng->addSystem(std::make_unique<Physics2D>());
@@ -139,13 +138,12 @@ struct World {
         runner = &player.addComponent<Runner>();
         runner->rb = &rb;
         runner->camera = &camera;
-        runner->moveCamera = moveCamera;
         eng->runFrames(600);  // past the first recycles: steady state
     }
 };
 
 void BM_RunFrame(benchmark::State& state) {
-    World w(state.range(0) != 0);
+    World w;
     const int recycledBefore = w.recycler->recycled;
     const long long allocsBefore = g_allocs.load();
     for (auto _ : state) w.eng->frame();
@@ -154,12 +152,12 @@ void BM_RunFrame(benchmark::State& state) {
     state.counters["recycles"] = w.recycler->recycled - recycledBefore;
     state.counters["colliders"] = w.eng->system<Physics2D>()->stats().fixtures;
 }
-BENCHMARK(BM_RunFrame)->ArgName("camera")->Arg(1)->Arg(0);
+BENCHMARK(BM_RunFrame);
 
 // The step alone (resync, Box2D, overlaps, write-back, dispatch) with the runner at rest and
 // nothing moved by code: the path where the colliders are not walked at all.
 void BM_Step(benchmark::State& state) {
-    World w(true);
+    World w;
     Physics2D& physics = *w.eng->system<Physics2D>();
     for (auto _ : state) physics.step(1.0f / 60.0f);
 }
