@@ -19,6 +19,8 @@ namespace {
 
 constexpr int W = RenderSystem::kTargetWidth;
 constexpr int H = RenderSystem::kTargetHeight;
+// Rows drawn together: a band of the frame (about 270 KB) stays in a core's cache.
+constexpr int kBandRows = 64;
 
 // The camera's mapping from world units to target pixels.
 struct View {
@@ -62,9 +64,9 @@ struct RenderSystem::Impl {
     class FramePainter : public Painter {
     public:
         explicit FramePainter(Impl& im) : im_(im) {}
-        void fillRect(Rect dst, Color color) override { rasterFillRect(im_.target, dst, color); }
+        void fillRect(Rect dst, Color color) override { im_.cmds.fillRect(dst, color); }
         void drawTexture(const Texture& tex, Rect src, Rect dst, Color tint) override {
-            rasterQuad(im_.target, im_.cache.get(tex), src, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h}, tint);
+            im_.cmds.quad(im_.cache.get(tex), src, {dst.x, dst.y}, {dst.w, 0}, {0, dst.h}, tint);
         }
         int width() const override { return W; }
         int height() const override { return H; }
@@ -91,9 +93,11 @@ struct RenderSystem::Impl {
         bool removed = false;
     };
 
-    explicit Impl(RenderSystem& s) : self(s), frame(static_cast<size_t>(W) * H * 4), painter(*this) {
+    explicit Impl(RenderSystem& s) : self(s), frame(static_cast<size_t>(W) * H * 4), cmds(W, H), painter(*this) {
         target = {frame.data(), W, H};
-        rasterClear(target, Color::black());
+        cmds.clear(Color::black());
+        cmds.execute(target, 0, H);
+        cmds.reset();
         dot = Sprite::whole(makeSoftDot());
         draws.reserve(256);
         systems.reserve(16);
@@ -109,6 +113,9 @@ struct RenderSystem::Impl {
     std::vector<uint8_t> frame;
     RasterTarget target;
     TextureCache cache;
+    RasterCommands cmds;
+    std::unique_ptr<BandWorkers> workers;  // made at the first frame drawn
+    std::function<void(int)> band;
     FramePainter painter;
     Sprite dot;
     std::vector<std::string> layers{"Background", "Default", "Foreground", "UI"};
@@ -166,8 +173,7 @@ void RenderSystem::Impl::drawSprite(SpriteRenderer& sr, const View& v) {
     const float w = sp.rect.w / ppu * scale.x, h = sp.rect.h / ppu * scale.y;
     const Vec2 ax{std::cos(rot), std::sin(rot)}, ay{-ax.y, ax.x};
     const Vec2 corner = pos.xy() + ax * (-sp.pivot.x * w) + ay * (-sp.pivot.y * h);
-    rasterQuad(target, cache.get(*sp.texture), sp.rect, v.toTarget(corner), ax * (w * v.k), ay * (h * v.k), sr.color,
-               sr.flipX);
+    cmds.quad(cache.get(*sp.texture), sp.rect, v.toTarget(corner), ax * (w * v.k), ay * (h * v.k), sr.color, sr.flipX);
 }
 
 void RenderSystem::Impl::drawParticles(ParticleSystemRenderer& pr, const View& v) {
@@ -175,7 +181,7 @@ void RenderSystem::Impl::drawParticles(ParticleSystemRenderer& pr, const View& v
     if (!ps || ps->particleCount() == 0) return;
     const Sprite& sp = ps->sprite ? ps->sprite : dot;
     if (!(sp.rect.w > 0) || !(sp.rect.h > 0)) return;
-    const RasterImage& img = cache.get(*sp.texture);
+    const RasterImage img = cache.get(*sp.texture);
     const Vec2 base = ps->worldSpace ? Vec2{} : pr.gameObject().position().xy();
     const float aspect = sp.rect.w / sp.rect.h;
     const auto& parts = ps->particles();
@@ -184,13 +190,13 @@ void RenderSystem::Impl::drawParticles(ParticleSystemRenderer& pr, const View& v
         if (!(p.color.a > 0) || !(p.size > 0)) continue;
         const float h = p.size * v.k, w = h * aspect;
         const Vec2 c = v.toTarget(base + p.pos);
-        rasterQuad(target, img, sp.rect, {c.x - w * 0.5f, c.y - h * 0.5f}, {w, 0}, {0, h}, p.color);
+        cmds.quad(img, sp.rect, {c.x - w * 0.5f, c.y - h * 0.5f}, {w, 0}, {0, h}, p.color);
     }
 }
 
 void RenderSystem::Impl::draw() {
     if (camera && camera->orthographicSize > 0) {
-        rasterClear(target, camera->backgroundColor);
+        cmds.clear(camera->backgroundColor);
         const View v = viewOf(camera);
         std::sort(draws.begin(), draws.end());
         for (const DrawItem& d : draws) {
@@ -198,7 +204,7 @@ void RenderSystem::Impl::draw() {
             else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(d.renderer)) drawParticles(*pr, v);
         }
     } else {
-        rasterClear(target, Color::black());
+        cmds.clear(Color::black());
     }
     drawingOverlays = true;
     for (size_t i = 0; i < overlays.size(); ++i)
@@ -207,6 +213,22 @@ void RenderSystem::Impl::draw() {
     std::erase_if(overlays, [](const Overlay& o) { return o.removed; });
     for (auto& o : addedWhileDrawing) overlays.push_back(std::move(o));
     addedWhileDrawing.clear();
+
+    if (!workers) {
+        workers = std::make_unique<BandWorkers>();
+        band = [this](int b) {
+            // Each thread draws into its own band-sized scratch that stays in its cache, then
+            // streams the finished band out to the frame.
+            thread_local std::vector<uint8_t> scratch;
+            scratch.resize(static_cast<size_t>(W) * kBandRows * 4);
+            const int y0 = b * kBandRows, y1 = std::min(H, (b + 1) * kBandRows);
+            const RasterTarget local{scratch.data(), W, H, H - y1};
+            cmds.execute(local, y0, y1);
+            rasterStoreBand(local, target, y0, y1);
+        };
+    }
+    workers->run((H + kBandRows - 1) / kBandRows, band);
+    cmds.reset();
     cache.endFrame();
 }
 
