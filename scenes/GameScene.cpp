@@ -258,7 +258,7 @@ void buildScene(Scene& scene) {
     body.setGravityScale(pc.at("gravityScale").get<float>());
     body.setMass(pc.at("mass").get<float>());
     body.setFreezeRotation(true);
-    addBox(player, toVec2(pc.at("collider")));
+    addBox(player, toVec2(pc.at("collider"))).setEdgeRadius(pc.value("colliderRounding", 0.15f));
     auto& death = player.addComponent<engine::AudioSource>();
     death.clip = assets::clip(cfg.at("music").at("death").get<std::string>());
     const float ss = pc.at("spriteScale").get<float>();

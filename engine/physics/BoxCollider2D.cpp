@@ -1,12 +1,14 @@
 #include "engine/physics/BoxCollider2D.h"
 
+#include <limits>
+
 #include "engine/physics/Physics2DImpl.h"
 
 namespace engine {
 
 // A copy takes the designer's values, never the original's fixture.
 BoxCollider2D::BoxCollider2D(const BoxCollider2D& o)
-    : ComponentT<BoxCollider2D>(o), size_(o.size_), offset_(o.offset_), trigger_(o.trigger_), friction_(o.friction_) {}
+    : ComponentT<BoxCollider2D>(o), size_(o.size_), offset_(o.offset_), trigger_(o.trigger_), friction_(o.friction_), edgeRadius_(o.edgeRadius_) {}
 
 BoxCollider2D::~BoxCollider2D() {
     // Normally released in onDestroy; this covers a component that never got it.
@@ -32,6 +34,14 @@ void BoxCollider2D::setTrigger(bool t) {
 void BoxCollider2D::setFriction(float f) {
     if (friction_ == f) return;
     friction_ = f;
+    if (Physics2D* w = physics()) w->impl().rebuildCollider(*this);
+}
+
+void BoxCollider2D::setEdgeRadius(float r) {
+    r = r < 0 ? 0 : r;
+    if (edgeRadius_ == r) return;
+    edgeRadius_ = r;
+    placed_[0] = std::numeric_limits<float>::quiet_NaN();  // the placement cache does not know the radius
     if (Physics2D* w = physics()) w->impl().rebuildCollider(*this);
 }
 

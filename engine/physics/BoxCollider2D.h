@@ -25,6 +25,11 @@ public:
     void setTrigger(bool t);
     float friction() const { return friction_; }
     void setFriction(float f);
+    // Rounds the corners by this radius within the same outer size (in the collider's units),
+    // so a box sliding over a row of separate boxes glides over their seams instead of
+    // catching on an inner corner.
+    float edgeRadius() const { return edgeRadius_; }
+    void setEdgeRadius(float r);
 
     void awake() override;
     void onEnable() override;
@@ -37,6 +42,7 @@ private:
     Vec2 offset_{};
     bool trigger_ = false;
     float friction_ = 0.0f;
+    float edgeRadius_ = 0.0f;
     void* fixture_ = nullptr;
     void* ownBody_ = nullptr;  // the static body made for a collider without a rigid body
 

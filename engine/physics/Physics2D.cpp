@@ -340,7 +340,10 @@ void Physics2D::Impl::place(BoxCollider2D& c) {
             c.fixture_ = nullptr;
         }
         b2PolygonShape shape;
-        shape.SetAsBox(hx, hy, b2Vec2(cx, cy), angle);
+        // The rounding skin lies outside the polygon: shrink the core so the outer size stays.
+        const float r = std::min(c.edgeRadius_ * std::min(std::fabs(s.x), std::fabs(s.y)), 0.9f * std::min(hx, hy));
+        shape.SetAsBox(std::max(hx - r, 0.005f), std::max(hy - r, 0.005f), b2Vec2(cx, cy), angle);
+        shape.m_radius = std::max(r, b2_polygonRadius);
         b2FixtureDef def;
         def.shape = &shape;
         def.isSensor = c.trigger_;
