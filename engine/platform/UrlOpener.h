@@ -1,0 +1,27 @@
+#pragma once
+// Opens web and store addresses the way a phone hands them to the system. Only three schemes
+// are let through, compared case-insensitively and followed by ':':
+//   http, https  given to the desktop's opener (xdg-open) as one argument, without a shell;
+//                the call returns at once and the opener is reaped in the background
+//   market       the phone's store; a desktop has no store app, so nothing opens and one line
+//                naming the address is logged
+// Anything else (file:, javascript:, no scheme, an empty text, "-flag") is refused with one log
+// line. Never blocks the game.
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// Starts a program from argv (argv[0] is looked up on PATH). True when it was started; it must
+// not wait for the program to finish.
+using UrlLauncher = std::function<bool(const std::vector<std::string>& argv)>;
+
+// True when the address was handed to an opener.
+bool openUrl(const std::string& url);
+
+// Replaces how the opener is started (tests, and machines without a desktop); an empty
+// function restores the default posix_spawnp launcher.
+void setUrlLauncher(UrlLauncher launcher);
+
+}  // namespace engine
