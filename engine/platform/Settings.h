@@ -1,0 +1,47 @@
+#pragma once
+// The build's settings: where the servers are, the store package and the ad units. Read once at
+// start from a JSON object (the app's --settings FILE, else assets/settings.json); every key is
+// optional and falls back to the default below. Unknown keys are ignored, so an older build
+// reads a newer file.
+//
+//   key                  default
+//   scoreServerUrl       "http://127.0.0.1:8080"
+//   adsServerUrl         "http://127.0.0.1:8081"
+//   servicePassword      "change-me"   (a placeholder, never a real secret; never logged)
+//   storePackage         "com.vantrel.game"
+//   bannerAdUnit         "test-banner-unit-0000"        (fake: shows test ads only)
+//   interstitialAdUnit   "test-interstitial-unit-0000"  (fake: shows test ads only)
+#include <string>
+
+namespace engine {
+
+class Settings {
+public:
+    static Settings& instance();
+
+    // Replaces every value: defaults first, then what the file gives. A missing or malformed
+    // file leaves the defaults, logs one line naming the file and gives false. A key whose
+    // value is not a text keeps its default and is named (never its value) in one line.
+    bool load(const std::string& path);
+    // Back to the defaults, as before any load.
+    void reset();
+
+    const std::string& scoreServerUrl() const { return scoreServerUrl_; }
+    const std::string& adsServerUrl() const { return adsServerUrl_; }
+    const std::string& servicePassword() const { return servicePassword_; }
+    const std::string& storePackage() const { return storePackage_; }
+    const std::string& bannerAdUnit() const { return bannerAdUnit_; }
+    const std::string& interstitialAdUnit() const { return interstitialAdUnit_; }
+
+private:
+    Settings() { reset(); }
+
+    std::string scoreServerUrl_;
+    std::string adsServerUrl_;
+    std::string servicePassword_;
+    std::string storePackage_;
+    std::string bannerAdUnit_;
+    std::string interstitialAdUnit_;
+};
+
+}  // namespace engine

@@ -1,0 +1,116 @@
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Log.h"
+#include "engine/platform/Settings.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Settings : public ::testing::Test {
+protected:
+    Settings() {
+        std::string tmpl = (fs::temp_directory_path() / "vantrel-settings-XXXXXX").string();
+        dir_ = ::mkdtemp(tmpl.data());
+    }
+    ~Settings() override {
+        engine::Settings::instance().reset();
+        std::error_code ec;
+        fs::remove_all(dir_, ec);
+    }
+    std::string write(const std::string& name, const std::string& text) {
+        const fs::path p = dir_ / name;
+        std::ofstream(p) << text;
+        return p.string();
+    }
+    static void expectDefaults(const engine::Settings& s) {
+        EXPECT_EQ(s.scoreServerUrl(), "http://127.0.0.1:8080");
+        EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8081");
+        EXPECT_EQ(s.servicePassword(), "change-me");
+        EXPECT_EQ(s.storePackage(), "com.vantrel.game");
+        EXPECT_EQ(s.bannerAdUnit(), "test-banner-unit-0000");
+        EXPECT_EQ(s.interstitialAdUnit(), "test-interstitial-unit-0000");
+    }
+    bool logMentions(const std::string& needle) const {
+        for (const auto& l : logs_.lines())
+            if (l.find(needle) != std::string::npos) return true;
+        return false;
+    }
+
+    fs::path dir_;
+    engine::LogCapture logs_;
+    engine::Settings& settings_ = engine::Settings::instance();
+};
+
+}  // namespace
+
+TEST_F(Settings, DefaultsAndTheCommittedFileAgree) {
+    settings_.reset();
+    expectDefaults(settings_);
+    ASSERT_TRUE(settings_.load(VANTREL_ASSET_DIR "/settings.json"));
+    expectDefaults(settings_);
+    EXPECT_TRUE(logs_.lines().empty());
+}
+
+TEST_F(Settings, AFileOverridesWhatItNamesAndIgnoresUnknownKeys) {
+    const std::string path = write("s.json", R"({
+        "scoreServerUrl": "http://127.0.0.1:9000",
+        "servicePassword": "s3cret-override",
+        "storePackage": "org.example.runner",
+        "someFutureKey": {"nested": [1, 2]}
+    })");
+    ASSERT_TRUE(settings_.load(path));
+    EXPECT_EQ(settings_.scoreServerUrl(), "http://127.0.0.1:9000");
+    EXPECT_EQ(settings_.servicePassword(), "s3cret-override");
+    EXPECT_EQ(settings_.storePackage(), "org.example.runner");
+    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:8081") << "keys not given keep their defaults";
+    EXPECT_TRUE(logs_.lines().empty());
+
+    // A second load starts from the defaults again, not from the first file.
+    ASSERT_TRUE(settings_.load(write("t.json", R"({"adsServerUrl": "http://127.0.0.1:7000"})")));
+    EXPECT_EQ(settings_.scoreServerUrl(), "http://127.0.0.1:8080");
+    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:7000");
+}
+
+TEST_F(Settings, MissingOrMalformedFilesFallBackToDefaultsWithOneLine) {
+    for (const char* bad : {R"({"scoreServerUrl": "http://x", "servicePassword": "hunter2-secret",)", "[1, 2]",
+                            "", "\xFF\xFE{"}) {
+        logs_.clear();
+        settings_.load(write("good.json", R"({"storePackage": "org.example.other"})"));
+        const std::string path = write("bad.json", bad);
+        EXPECT_FALSE(settings_.load(path)) << bad;
+        expectDefaults(settings_);
+        ASSERT_EQ(logs_.lines().size(), 1u) << bad;
+        EXPECT_NE(logs_.lines()[0].find(path), std::string::npos) << "the line names the file";
+        EXPECT_FALSE(logMentions("hunter2")) << "not even a fragment of the file's text";
+    }
+
+    logs_.clear();
+    const std::string missing = (dir_ / "nope.json").string();
+    EXPECT_FALSE(settings_.load(missing));
+    expectDefaults(settings_);
+    ASSERT_EQ(logs_.lines().size(), 1u);
+    EXPECT_NE(logs_.lines()[0].find(missing), std::string::npos);
+}
+
+TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
+    const std::string path = write("typed.json", R"({"servicePassword": 123456, "bannerAdUnit": ["x"],
+                                                     "storePackage": "org.example.ok"})");
+    EXPECT_TRUE(settings_.load(path));
+    EXPECT_EQ(settings_.servicePassword(), "change-me");
+    EXPECT_EQ(settings_.bannerAdUnit(), "test-banner-unit-0000");
+    EXPECT_EQ(settings_.storePackage(), "org.example.ok");
+    EXPECT_EQ(logs_.lines().size(), 2u);
+    EXPECT_FALSE(logMentions("123456"));
+
+    logs_.clear();
+    settings_.load(write("pw.json", R"({"servicePassword": "topsecret-value"})"));
+    settings_.load((dir_ / "gone.json").string());
+    settings_.load(write("pw2.json", R"({"servicePassword": "topsecret-value", })"));
+    EXPECT_FALSE(logMentions("topsecret"));
+    EXPECT_FALSE(logMentions("change-me"));
+}
