@@ -6,6 +6,7 @@
 #include <fstream>
 #include <map>
 #include <stdexcept>
+#include <tuple>
 
 #include <nlohmann/json.hpp>
 
@@ -33,7 +34,10 @@
 #include "src/online/HighscorePanel.h"
 #include "src/road/GameManager.h"
 #include "src/road/Road.h"
+#include "src/online/HighscoreDeathPanel.h"
 #include "src/ui/DeathPanel.h"
+#include "src/ui/NativeShare.h"
+#include "src/ui/ScreenshotNow.h"
 #include "src/ui/StateMachine.h"
 #include "src/ui/StorePanel.h"
 #include "src/ui/TitleMenuPanel.h"
@@ -209,6 +213,23 @@ struct CloseOnClick : engine::ComponentT<CloseOnClick> {
     }
 };
 
+// Shows the player's bird, as it looks now, inside the capture marker.
+struct ShotFrameBird : engine::ComponentT<ShotFrameBird> {
+    Ref<engine::Image> back;
+    Ref<engine::Image> front;
+    void onEnable() override {
+        ColorPlayer* p = GameContainer::player.tryGet();
+        if (!p || !back || !front) return;
+        back->sprite = p->birdBack->sprite;
+        back->color = p->runColor;
+        front->sprite = p->birdFront->sprite;
+    }
+    void remapRefs(const engine::CloneMap& map) override {
+        map.remap(back);
+        map.remap(front);
+    }
+};
+
 const Color kInk{0.13f, 0.15f, 0.25f, 1};
 const Color kPaper{1, 1, 1, 0.92f};
 
@@ -359,17 +380,93 @@ void buildScene(Scene& scene) {
     menu.profileBtn = Ref<engine::Button>(&profile);
     menu.musicSprite = {assets::sprite("sprites/icon_sound_on.png"), assets::sprite("sprites/icon_sound_off.png")};
 
-    // Game-over panel.
+    // Game-over panel: best score and rarity line on a card; the buttons come two seconds later.
     GameObject& deathPanel = scene.createObject("DeathPanel", &canvasObj);
     rect(deathPanel).stretch();
     GameObject& deathGui = scene.createObject("DeathGui", &deathPanel);
     rect(deathGui).stretch();
-    GameObject& card = uiObject(scene, "Card", deathGui, {0.5f, 0.5f}, {0, 0}, {900, 700});
+    GameObject& card = uiObject(scene, "Card", deathGui, {0.5f, 0.5f}, {0, 200}, {900, 860});
     card.addComponent<engine::Image>().sprite = assets::sprite("sprites/panel.png");
     card.getComponent<engine::Image>()->color = kPaper;
-    label(scene, "GameOver", card, "GAME OVER", 110, kInk, {0.5f, 0.5f}, {0, 120}, {860, 160}).bold = true;
-    deathPanel.addComponent<DeathPanel>().guiMain = Ref<GameObject>(&deathGui);
+    card.getComponent<engine::Image>()->raycastTarget = false;
+    label(scene, "GameOver", card, "GAME OVER", 100, kInk, {0.5f, 1}, {0, -130}, {860, 140}).bold = true;
+    auto& best = label(scene, "highScoreLbl", card, "Best Score: 0", 80, kInk, {0.5f, 0.5f}, {0, 40}, {860, 120});
+    best.bold = true;
+    auto& rarity = label(scene, "achiveLbl", card, "", 56, kInk, {0.5f, 0.5f}, {0, -170}, {780, 200});
+    GameObject& group = scene.createObject("buttonGroup", &deathGui);
+    rect(group).stretch();
+    auto& retry = button(scene, "retryBtn", group, "sprites/button.png", roadColorOf(cfg, 0), {0.5f, 0.5f}, {0, -420},
+                         {480, 160});
+    label(scene, "Label", retry.gameObject(), "RETRY", 70, Color::white(), {0.5f, 0.5f}, {30, 0}, {400, 160}).bold = true;
+    GameObject& retryIcon = uiObject(scene, "Icon", retry.gameObject(), {0, 0.5f}, {90, 0}, {100, 100});
+    auto& ri = retryIcon.addComponent<engine::Image>();
+    ri.sprite = assets::sprite("sprites/icon_retry.png");
+    ri.raycastTarget = false;
+    auto& share = button(scene, "shareBtn", group, "sprites/button_round.png", kPaper, {0.5f, 0.5f}, {-200, -640},
+                         {180, 180});
+    icon(scene, share.gameObject(), "sprites/icon_share.png", kInk, {110, 110});
+    auto& rate = button(scene, "rateBtn", group, "sprites/button_round.png", kPaper, {0.5f, 0.5f}, {200, -640},
+                        {180, 180});
+    icon(scene, rate.gameObject(), "sprites/icon_rate.png", roadColorOf(cfg, 3), {110, 110});
+
+    // The capture marker: a frame around the card with the bird and the game's name, shown only
+    // while the death screenshot is taken, so the shared picture carries them.
+    GameObject& marker = uiObject(scene, "ShotFrame", deathGui, {0.5f, 0.5f}, {0, 160}, {1000, 1080});
+    const Color frameColor = roadColorOf(cfg, 0);
+    for (const auto& [name, anchor, size] :
+         {std::tuple{"Top", Vec2{0.5f, 1}, Vec2{1000, 14}}, std::tuple{"Bottom", Vec2{0.5f, 0}, Vec2{1000, 14}},
+          std::tuple{"Left", Vec2{0, 0.5f}, Vec2{14, 1080}}, std::tuple{"Right", Vec2{1, 0.5f}, Vec2{14, 1080}}}) {
+        GameObject& bar = uiObject(scene, name, marker, anchor, {0, 0}, size);
+        auto& img = bar.addComponent<engine::Image>();
+        img.color = frameColor;
+        img.raycastTarget = false;
+    }
+    GameObject& shotBird = uiObject(scene, "Bird", marker, {0, 1}, {120, -110}, {170, 170});
+    auto& shotBack = shotBird.addComponent<engine::Image>();
+    shotBack.raycastTarget = false;
+    GameObject& shotFront = uiObject(scene, "Front", shotBird, {0.5f, 0.5f}, {0, 0}, {170, 170});
+    auto& shotFrontImg = shotFront.addComponent<engine::Image>();
+    shotFrontImg.raycastTarget = false;
+    label(scene, "Caption", marker, "VANTREL", 48, frameColor, {0.5f, 0}, {0, 50}, {600, 70}).bold = true;
+    auto& decor = marker.addComponent<ShotFrameBird>();
+    decor.back = Ref<engine::Image>(&shotBack);
+    decor.front = Ref<engine::Image>(&shotFrontImg);
+    marker.setActive(false);
+    auto& shooter = scene.createObject("ScreenshotNow").addComponent<ScreenshotNow>();
+    shooter.rectT = Ref<engine::RectTransform>(&rect(marker));
+
+    // The share facility and its short notice.
+    GameObject& sharer = scene.createObject("NativeShare", &canvasObj);
+    rect(sharer).stretch();
+    auto& toast = label(scene, "ShareNotice", sharer, "", 40, kInk, {0.5f, 1}, {0, -70}, {1040, 130});
+    toast.gameObject().setActive(false);
+    auto& native = sharer.addComponent<NativeShare>();
+    native.toast = Ref<engine::Text>(&toast);
+
+    auto& dp = deathPanel.addComponent<DeathPanel>();
+    dp.guiMain = Ref<GameObject>(&deathGui);
+    dp.highScoreLbl = Ref<engine::Text>(&best);
+    dp.achiveLbl = Ref<engine::Text>(&rarity);
+    dp.retryBtn = Ref<engine::Button>(&retry);
+    dp.shareBtn = Ref<engine::Button>(&share);
+    dp.rateBtn = Ref<engine::Button>(&rate);
+    dp.buttonGroup = Ref<GameObject>(&group);
+    dp.shareSheet = Ref<NativeShare>(&native);
     deathGui.setActive(false);
+
+    // The top five after a death: a strip over the game-over card, outside the panel stack.
+    GameObject& topAfter = scene.createObject("HighscoreDeathPanel", &canvasObj);
+    rect(topAfter).stretch();
+    GameObject& topAfterGui = scene.createObject("HighscoreDeathGui", &topAfter);
+    rect(topAfterGui).stretch();
+    GameObject& strip = uiObject(scene, "Card", topAfterGui, {0.5f, 0}, {0, 110}, {900, 140});
+    auto& stripImg = strip.addComponent<engine::Image>();
+    stripImg.sprite = assets::sprite("sprites/panel.png");
+    stripImg.color = Color(1, 1, 1, 0.8f);
+    stripImg.raycastTarget = false;
+    label(scene, "Title", strip, "TOP 5", 60, kInk, {0.5f, 0.5f}, {0, 0}, {860, 120}).bold = true;
+    topAfter.addComponent<HighscoreDeathPanel>().guiMain = Ref<GameObject>(&topAfterGui);
+    topAfterGui.setActive(false);
 
     // Avatar store: a row of avatar buttons named by their number, each with its lock first.
     GameObject& store = scene.createObject("StorePanel", &canvasObj);
