@@ -300,12 +300,36 @@ void TextureCache::upload(const Texture& tex, Pixels& into) {
     v.uniformColor = n > 0 ? into.px[0] : 0;
 }
 
+namespace {
+// Textures that were drawn and have since been destroyed, waiting for the cache to let their
+// copies go. Textures may die on any thread, so the list is locked.
+struct GoneTextures {
+    std::mutex m;
+    std::vector<uint64_t> ids;
+};
+GoneTextures& goneTextures() {
+    static GoneTextures* g = new GoneTextures;  // outlives every texture, even static ones
+    return *g;
+}
+// Above this much cached pixel data, copies not drawn in the last frame are let go at once.
+constexpr size_t kCacheBudget = size_t{128} << 20;
+}  // namespace
+
+void TextureCache::textureGone(uint64_t id) {
+    GoneTextures& g = goneTextures();
+    std::lock_guard<std::mutex> lock(g.m);
+    g.ids.push_back(id);
+}
+
 RasterImage TextureCache::get(const Texture& tex) {
     Entry& e = entries_[tex.id_];
+    tex.cached_ = true;
     if (e.version != tex.version() || e.img.view.w != tex.width() || e.img.view.h != tex.height()) {
         // Drawn already this frame: that command must keep the old pixels until it has run.
+        bytes_ -= e.img.px.size() * 4;
         if (e.lastUsed == frame_) retired_.push_back(std::move(e.img));
         upload(tex, e.img);
+        bytes_ += e.img.px.size() * 4;
         e.version = tex.version();
     }
     e.lastUsed = frame_;
@@ -314,12 +338,31 @@ RasterImage TextureCache::get(const Texture& tex) {
 
 void TextureCache::endFrame() {
     retired_.clear();
-    ++frame_;
-    // Textures that stopped being drawn (a replaced label, an unloaded scene) are let go.
+    {
+        GoneTextures& g = goneTextures();
+        std::lock_guard<std::mutex> lock(g.m);
+        for (uint64_t id : g.ids)
+            if (auto it = entries_.find(id); it != entries_.end()) {
+                bytes_ -= it->second.img.px.size() * 4;
+                entries_.erase(it);
+            }
+        g.ids.clear();
+    }
+    const uint64_t finished = frame_++;
+    // Textures that stopped being drawn (a hidden sprite, an unloaded scene) are let go after a
+    // while, or at once when the cache has grown large.
     constexpr uint64_t kKeepFrames = 300;
-    if (frame_ % 60 != 0) return;
-    for (auto it = entries_.begin(); it != entries_.end();)
-        it = (it->second.lastUsed + kKeepFrames < frame_) ? entries_.erase(it) : std::next(it);
+    const bool over = bytes_ > kCacheBudget;
+    if (!over && frame_ % 60 != 0) return;
+    for (auto it = entries_.begin(); it != entries_.end();) {
+        const bool stale = over ? it->second.lastUsed < finished : it->second.lastUsed + kKeepFrames < frame_;
+        if (stale) {
+            bytes_ -= it->second.img.px.size() * 4;
+            it = entries_.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // ---- RasterCommands ----

@@ -37,6 +37,10 @@ public:
     RasterImage get(const Texture& tex);
     void endFrame();  // after the frame's commands have been carried out
     uint64_t uploads() const { return uploads_; }
+    size_t bytes() const { return bytes_; }
+
+    // Called by a texture that had been drawn as it is destroyed (from any thread).
+    static void textureGone(uint64_t id);
 
 private:
     struct Pixels {
@@ -53,6 +57,7 @@ private:
     std::vector<Pixels> retired_;  // replaced copies still referenced by this frame's commands
     uint64_t frame_ = 0;
     uint64_t uploads_ = 0;
+    size_t bytes_ = 0;
 };
 
 // Pixels of the frame, or of a band of it: `data` holds rows from memory row `top` (counted

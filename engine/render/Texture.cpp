@@ -6,6 +6,7 @@
 
 #include "engine/codec/Image.h"
 #include "engine/core/Log.h"
+#include "engine/render/Raster.h"
 
 namespace engine {
 
@@ -31,6 +32,10 @@ Texture::Texture(int width, int height, Format format)
 
 Texture::Texture(const Texture& o)
     : name(o.name), width_(o.width_), height_(o.height_), format_(o.format_), pixels_(o.pixels_), id_(nextTextureId()) {}
+
+Texture::~Texture() {
+    if (cached_) TextureCache::textureGone(id_);
+}
 
 Texture& Texture::operator=(const Texture& o) {
     if (this != &o) {

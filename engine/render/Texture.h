@@ -30,6 +30,7 @@ public:
     // A copy is a texture of its own: the renderer caches it separately from the original.
     Texture(const Texture& o);
     Texture& operator=(const Texture& o);
+    ~Texture();
 
     int width() const { return width_; }
     int height() const { return height_; }
@@ -57,6 +58,7 @@ private:
     std::vector<uint8_t> pixels_;
     uint64_t version_ = 1;
     uint64_t id_;  // unique per texture object for the process, so a freed address is never mistaken
+    mutable bool cached_ = false;  // the renderer holds a copy, to be dropped when this goes
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
