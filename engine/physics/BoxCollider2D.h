@@ -25,9 +25,9 @@ public:
     void setTrigger(bool t);
     float friction() const { return friction_; }
     void setFriction(float f);
-    // Rounds the corners by this radius within the same outer size (in the collider's units),
-    // so a box sliding over a row of separate boxes glides over their seams instead of
-    // catching on an inner corner.
+    // Cuts the corners by this much within the same outer size (in the collider's units), so a
+    // box sliding over a row of separate boxes glides over their seams instead of catching on
+    // the next box's side.
     float edgeRadius() const { return edgeRadius_; }
     void setEdgeRadius(float r);
 

@@ -340,10 +340,21 @@ void Physics2D::Impl::place(BoxCollider2D& c) {
             c.fixture_ = nullptr;
         }
         b2PolygonShape shape;
-        // The rounding skin lies outside the polygon: shrink the core so the outer size stays.
-        const float r = std::min(c.edgeRadius_ * std::min(std::fabs(s.x), std::fabs(s.y)), 0.9f * std::min(hx, hy));
-        shape.SetAsBox(std::max(hx - r, 0.005f), std::max(hy - r, 0.005f), b2Vec2(cx, cy), angle);
-        shape.m_radius = std::max(r, b2_polygonRadius);
+        const float bevel = std::min(c.edgeRadius_ * std::min(std::fabs(s.x), std::fabs(s.y)), 0.45f * std::min(hx, hy));
+        if (bevel > b2_linearSlop) {
+            // Cut corners rather than Box2D's polygon radius: the radius widens every face
+            // alike, so a box sliding across a seam still meets the next box's side face; a
+            // cut corner lifts the side face clear of the surface it slides on.
+            const float cs = std::cos(angle), sn = std::sin(angle);
+            const b2Vec2 local[8] = {{-hx + bevel, -hy}, {hx - bevel, -hy}, {hx, -hy + bevel}, {hx, hy - bevel},
+                                     {hx - bevel, hy},   {-hx + bevel, hy}, {-hx, hy - bevel}, {-hx, -hy + bevel}};
+            b2Vec2 pts[8];
+            for (int i = 0; i < 8; ++i)
+                pts[i] = b2Vec2(cx + local[i].x * cs - local[i].y * sn, cy + local[i].x * sn + local[i].y * cs);
+            shape.Set(pts, 8);
+        } else {
+            shape.SetAsBox(hx, hy, b2Vec2(cx, cy), angle);
+        }
         b2FixtureDef def;
         def.shape = &shape;
         def.isSensor = c.trigger_;

@@ -19,6 +19,7 @@ constexpr int kMaxDelay = 40;      // frames of waiting considered before a jump
 constexpr int kMaxFlight = 150;    // frames simulated for one jump
 constexpr int kRunway = 45;        // frames of safe running that count as "safe for now"
 constexpr float kMargin = 0.06f;   // extra clearance the bot keeps around hazards
+constexpr float kFoothold = 0.3f;  // overlap with a tile that really carries the bird (corners are cut)
 
 bool overlaps(const AutoPlayer::Box& a, const AutoPlayer::Box& b) {
     return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
@@ -51,7 +52,8 @@ struct Sim {
         if (!b.grounded && b.vy <= 0) {
             const float bottom = b.y - b.halfH;
             for (const auto& g : w.ground)
-                if (b.x + b.halfW > g.x0 && b.x - b.halfW < g.x1 && oldBottom >= g.y1 - 0.05f && bottom <= g.y1) {
+                if (b.x + b.halfW > g.x0 + kFoothold && b.x - b.halfW < g.x1 - kFoothold && oldBottom >= g.y1 - 0.05f &&
+                    bottom <= g.y1) {
                     b.y = g.y1 + b.halfH;
                     b.vy = 0;
                     b.grounded = true;
@@ -192,7 +194,9 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
     auto* box = p->gameObject().getComponent<engine::BoxCollider2D>();
     const engine::Vec2 size = box ? box->size() : engine::Vec2{1, 1};
     const float g = (engine::Physics2D::get() ? engine::Physics2D::get()->gravity().y : -9.81f) * p->rigid->gravityScale();
-    Body b{pos.x, pos.y, p->speed, v.y, size.x / 2, size.y / 2, g, static_cast<float>(p->jumpPower), std::fabs(v.y) < 0.05f};
+    Body b{pos.x, pos.y, p->speed, v.y, size.x / 2, size.y / 2, g, static_cast<float>(p->jumpPower), false};
+    // On the ground means resting on a tile, not merely at the top of an arc.
+    b.grounded = std::fabs(v.y) < 0.05f && Sim{world_, b, engine.time().fixedDeltaTime}.supported();
     if (shouldJump(world_, b, engine.time().fixedDeltaTime)) {
         engine.input().pressKey(engine::Key::Space);
         engine.input().releaseKey(engine::Key::Space);
