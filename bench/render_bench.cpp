@@ -2,11 +2,16 @@
 // about 150 sprites (road tiles, pickups, spikes, some turned) and two particle systems of
 // about 100 live particles each. The goal is a drawn frame in 3 ms or less.
 //
-//   render_bench [--png PATH] [benchmark flags]   --png also writes the scene's frame as a PNG
+// Each also reports heap allocations per frame, which should be zero once the scene is steady.
+//
+//   render_bench [--png PATH] [benchmark flags]   --png writes the scene's frame as a PNG instead
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <memory>
 #include <string>
 
@@ -18,6 +23,19 @@
 #include "engine/render/SpriteRenderer.h"
 
 using namespace engine;
+
+namespace {
+std::atomic<long long> gAllocations{0};
+}
+
+// Out of line, so the compiler does not see malloc and free meet across an inlined new/delete.
+[[gnu::noinline]] void* operator new(std::size_t n) {
+    gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(n ? n : 1)) return p;
+    throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 namespace {
 
@@ -141,19 +159,28 @@ Bench& bench() {
     return b;
 }
 
+void countAllocations(benchmark::State& state, long long before) {
+    const double frames = static_cast<double>(state.iterations());
+    state.counters["allocs/frame"] = frames > 0 ? static_cast<double>(gAllocations.load() - before) / frames : 0.0;
+}
+
 void BM_DrawFrame(benchmark::State& state) {
     Bench& b = bench();
+    const long long before = gAllocations.load();
     for (auto _ : state) {
         b.rs->render(b.engine);
         benchmark::DoNotOptimize(b.rs->frameRGBA().data());
     }
+    countAllocations(state, before);
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
 // A whole engine frame of the same scene: particle simulation and the draw.
 void BM_EngineFrame(benchmark::State& state) {
     Bench& b = bench();
+    const long long before = gAllocations.load();
     for (auto _ : state) b.engine.frame();
+    countAllocations(state, before);
 }
 BENCHMARK(BM_EngineFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
