@@ -38,7 +38,6 @@ void ParticleSystem::play() {
     playing_ = true;
     time_ = 0;
     emitDebt_ = 0;
-    nextBurst_ = 0;
 }
 
 void ParticleSystem::stop() { playing_ = false; }
@@ -133,7 +132,6 @@ void ParticleSystem::simulate(float dt) {
         }
         if (piece <= 0) break;
     }
-    lastPos_ = gameObjectPtr() ? gameObjectPtr()->position().xy() : Vec2{};
 }
 
 }  // namespace engine

@@ -70,9 +70,7 @@ private:
     int alive_ = 0;
     float time_ = 0;
     float emitDebt_ = 0;
-    size_t nextBurst_ = 0;
     bool playing_ = false;
-    Vec2 lastPos_{};
 };
 
 }  // namespace engine
