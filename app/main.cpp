@@ -14,6 +14,7 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
+#include "engine/platform/Settings.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/sdl/WindowPlatform.h"
 #include "engine/ui/UISystem.h"
@@ -33,6 +34,7 @@ struct Options {
     std::optional<std::string> script;
     std::optional<std::string> screenshot;
     std::optional<std::string> assets;
+    std::optional<std::string> settings;
     bool autoplay = false;
     bool noRender = false;
 };
@@ -62,6 +64,7 @@ int run(const Options& opt) {
     }
     if (opt.seed) engine::Random::global().seed(*opt.seed);
     if (opt.assets) vantrel::assets::setRoot(*opt.assets);
+    engine::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
 
     int code = 0;
     {
@@ -123,6 +126,7 @@ int main(int argc, char** argv) {
     app.add_option("--screenshot", opt.screenshot, "Write the last frame as a PNG");
     app.add_option("--assets", opt.assets, "Folder of the game's assets");
     app.add_flag("--no-render", opt.noRender, "Skip drawing (logic-only runs)");
+    app.add_option("--settings", opt.settings, "Build settings file (default: settings.json in the assets)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

@@ -21,6 +21,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "scenes/Assets.h"
 #include "scenes/ChunkLayout.h"
@@ -31,6 +32,7 @@
 #include "src/game/CameraFollow.h"
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
+#include "src/game/TestConfig.h"
 #include "src/online/HighscorePanel.h"
 #include "src/road/GameManager.h"
 #include "src/road/Road.h"
@@ -525,6 +527,44 @@ void buildScene(Scene& scene) {
     closeTop.popStack = false;
     closeTop.target = Ref<GameObject>(&topGui);
     topGui.setActive(false);
+
+    // Tuning panel for designers: hidden in the shipped game, F2 shows it.
+    GameObject& tuning = scene.createObject("TestConfig", &canvasObj);
+    rect(tuning).stretch();
+    GameObject& tuningPanel = uiObject(scene, "TuningPanel", tuning, {0.5f, 1}, {0, -620}, {900, 560});
+    auto& tpBg = tuningPanel.addComponent<engine::Image>();
+    tpBg.sprite = assets::sprite("sprites/panel.png");
+    tpBg.color = Color(1, 1, 1, 0.95f);
+    label(scene, "Title", tuningPanel, "TUNING", 56, kInk, {0.5f, 1}, {0, -60}, {800, 80}).bold = true;
+    auto field = [&](const std::string& name, const std::string& caption, const std::string& value, float y) -> engine::InputField& {
+        label(scene, name + "Label", tuningPanel, caption, 44, kInk, {0, 1}, {200, y}, {340, 90}).alignment =
+            engine::TextAlign::MiddleLeft;
+        GameObject& box = uiObject(scene, name, tuningPanel, {1, 1}, {-250, y}, {380, 100});
+        auto& bg = box.addComponent<engine::Image>();
+        bg.color = Color(0.92f, 0.93f, 0.97f, 1);
+        auto& text = label(scene, "Text", box, value, 48, kInk, {0.5f, 0.5f}, {0, 0}, {350, 90});
+        auto& hint = label(scene, "Placeholder", box, "", 40, Color(0.5f, 0.5f, 0.6f, 1), {0.5f, 0.5f}, {0, 0}, {350, 90});
+        auto& input = box.addComponent<engine::InputField>();
+        input.textComponent = Ref<engine::Text>(&text);
+        input.placeholder = Ref<engine::Text>(&hint);
+        input.setText(value);
+        return input;
+    };
+    auto fmt = [](float v) {
+        std::string t = std::to_string(v);
+        t.erase(t.find_last_not_of('0') + 1);
+        if (!t.empty() && t.back() == '.') t.pop_back();
+        return t;
+    };
+    auto& speedIn = field("SpeedIn", "Run speed", fmt(pc.at("speed").get<float>()), -170);
+    auto& jumpIn = field("JumpIn", "Jump power", std::to_string(pc.at("jumpPower").get<int>()), -290);
+    auto& scaleIn = field("TimeScaleIn", "Time scale", "1", -410);
+    auto& tuner = tuning.addComponent<TestConfig>();
+    tuner.speedIn = Ref<engine::InputField>(&speedIn);
+    tuner.jumpIn = Ref<engine::InputField>(&jumpIn);
+    tuner.timeScale = Ref<engine::InputField>(&scaleIn);
+    tuner.panel = Ref<GameObject>(&tuningPanel);
+    TestConfig::bindTimeScale(scaleIn, tuner);
 
     // The flow controller last: it is found by class, and its fields point at the above.
     auto& gc = flow.addComponent<GameContainer>();

@@ -1,0 +1,235 @@
+// The game-over panel, the avatar store, the death capture, sharing, rating and the tuning
+// panel, through the real scene and the player's input path.
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "engine/codec/Image.h"
+#include "engine/physics/BoxCollider2D.h"
+#include "engine/platform/DataDir.h"
+#include "engine/platform/ShareSheet.h"
+#include "engine/platform/UrlOpener.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "src/ads/GoogleBanner.h"
+#include "src/core/TagDefine.h"
+#include "src/online/HighscoreDeathPanel.h"
+#include "src/ui/DeathPanel.h"
+#include "src/ui/ScreenshotNow.h"
+#include "src/ui/StorePanel.h"
+#include "src/ui/TitleMenuPanel.h"
+#include "tests/support/GameFixture.h"
+
+using namespace vantrel;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AroundTheRun : public testsupport::GameTest {
+protected:
+    AroundTheRun() : GameTest(/*render=*/true) {
+        dir_ = fs::temp_directory_path() / ("vantrel-around-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        engine::DataDir::instance().setOverride(dir_);
+    }
+    ~AroundTheRun() override {
+        engine::DataDir::instance().setOverride(std::nullopt);
+        fs::remove_all(dir_);
+    }
+
+    void die() {
+        auto& spike = scene().createObject("TestSpike");
+        spike.setTag(TagDefine::Spike);
+        spike.setPosition(player().gameObject().position());
+        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
+        frames(2);
+        ASSERT_TRUE(player().isDead);
+    }
+    void runAndDie(int score) {
+        startRun();
+        frames(5);
+        flow().score = score;
+        die();
+    }
+    DeathPanel& panel() { return DeathPanel::Instance(); }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST(RarityLine, ThresholdsOfTheBestScore) {
+    struct Case {
+        int best, index;
+    } cases[] = {{-1, -1}, {0, 0}, {9, 0}, {10, 1}, {39, 1}, {40, 2}, {99, 2}, {100, 3}, {399, 3}, {400, 4}, {999, 4}, {1000, 5}};
+    for (const auto& c : cases) EXPECT_EQ(DeathPanel::achievementIndex(c.best), c.index) << c.best;
+}
+
+TEST(CaptureArea, RoundsHalfToEvenAndCentres) {
+    const auto a = ScreenshotNow::captureArea({390, 860, 300, 200}, {540, 960});
+    EXPECT_EQ(a.x, 390);
+    EXPECT_EQ(a.y, 860);
+    EXPECT_EQ(a.width, 300);
+    EXPECT_EQ(a.height, 200);
+    EXPECT_EQ(ScreenshotNow::captureArea({0, 0, 10.5f, 11.5f}, {100, 100}).width, 10);
+    EXPECT_EQ(ScreenshotNow::captureArea({0, 0, 10.5f, 11.5f}, {100, 100}).height, 12);
+    EXPECT_EQ(ScreenshotNow::captureArea({0, 0, 301, 200}, {540, 960}).x, 390) << "301 / 2 cuts to 150";
+}
+
+TEST_F(AroundTheRun, DeathShowsBestScoreAndLineThenButtonsAfterTwoSeconds) {
+    engine::Prefs::instance().setInt(TagDefine::BestScore, 39);
+    eng().loadScene(kGameSceneName);
+    runAndDie(41);
+    EXPECT_EQ(panel().highScoreLbl->text, "Best Score: 41");
+    EXPECT_EQ(panel().achiveLbl->text, TagDefine::AchivementTitle[2]);
+    EXPECT_EQ(capture_.count("Score: 41"), 1u);
+    EXPECT_FALSE(panel().buttonGroup->activeInHierarchy());
+    EXPECT_EQ(scene().find("retryBtn"), nullptr) << "no retry before two seconds";
+    frames(115);
+    EXPECT_FALSE(panel().buttonGroup->activeInHierarchy());
+    EXPECT_FALSE(HighscoreDeathPanel::Instance().guiMain->activeSelf());
+    frames(5);
+    EXPECT_TRUE(panel().buttonGroup->activeInHierarchy());
+    EXPECT_TRUE(HighscoreDeathPanel::Instance().guiMain->activeSelf());
+    // The line pulses towards the second road colour.
+    const engine::Color c = panel().achiveLbl->color;
+    EXPECT_NE(c, engine::Color(0.13f, 0.15f, 0.25f, 1));
+}
+
+TEST_F(AroundTheRun, EverySecondDeathAsksForAnInterstitialAndRetryKeepsTheCount) {
+    const int start = GameContainer::deathCount;
+    std::vector<int> asked;
+    for (int i = 0; i < 3; ++i) {
+        const int before = GoogleBanner::Instance()->interstitialRequests;
+        runAndDie(3);
+        frames(125);
+        asked.push_back(GoogleBanner::Instance()->interstitialRequests - before);
+        click("retryBtn");
+        frames(1);
+        EXPECT_EQ(player().Status, PlayerStatus::Ready);
+        EXPECT_TRUE(TitleMenuPanel::Instance().guiMain->activeSelf()) << "retry brings back the title";
+        EXPECT_EQ(StateMachine::Instance().CurrentState(), &TitleMenuPanel::Instance());
+    }
+    EXPECT_EQ(GameContainer::deathCount, start + 3);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(asked[i], (start + i + 1) % 2 == 0 ? 1 : 0) << "death " << start + i + 1;
+}
+
+TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
+    runAndDie(2);
+    engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();
+    EXPECT_FALSE(fs::exists(dir_ / "Vantrel.png")) << "the capture waits 0.05 s";
+    frames(3);
+    ASSERT_TRUE(fs::exists(dir_ / "Vantrel.png"));
+    EXPECT_TRUE(marker.activeSelf()) << "the marker is part of the capture";
+    std::ifstream f(dir_ / "Vantrel.png", std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    auto img = engine::codec::decodeImage(bytes);
+    ASSERT_TRUE(img) << img.error;
+    const engine::Rect r = ScreenshotNow::Instance().rectT->worldRect();
+    EXPECT_EQ(img.texture->width(), static_cast<int>(std::nearbyint(r.w)));
+    EXPECT_EQ(img.texture->height(), static_cast<int>(std::nearbyint(r.h)));
+    // The frame's border is drawn in the first road colour along the capture's edge.
+    const engine::Color edge = img.texture->getPixel(img.texture->width() / 2, 3);
+    const engine::Color blue = flow().roadColor[0];
+    EXPECT_NEAR(edge.r, blue.r, 0.05f);
+    EXPECT_NEAR(edge.b, blue.b, 0.05f);
+    frames(115);
+    EXPECT_FALSE(marker.activeSelf()) << "hidden again 1.9 s after the write";
+    frames(10);
+    click("retryBtn");
+    fs::remove(dir_ / "Vantrel.png");
+    runAndDie(2);
+    frames(5);
+    EXPECT_TRUE(fs::exists(dir_ / "Vantrel.png")) << "written again at the next death";
+}
+
+TEST_F(AroundTheRun, ShareCopiesTheLineOnScreenAndRateOpensTheStorePage) {
+    std::vector<std::vector<std::string>> launched;
+    engine::setUrlLauncher([&](const std::vector<std::string>& argv) {
+        launched.push_back(argv);
+        return true;
+    });
+    runAndDie(12);
+    frames(125);
+    panel().achiveLbl->text = "what the label shows now";
+    click("shareBtn");
+    EXPECT_EQ(engine::ShareSheet::instance().clipboardText(), "what the label shows now");
+    EXPECT_TRUE(scene().find("ShareNotice") != nullptr) << "a short notice names the saved picture";
+    capture_.clear();
+    click("rateBtn");
+    EXPECT_TRUE(launched.empty()) << "a market address has no handler on the desktop";
+    EXPECT_EQ(capture_.lines().size(), 1u);
+    EXPECT_NE(capture_.lines()[0].find("market://details?id="), std::string::npos);
+    engine::setUrlLauncher(nullptr);
+}
+
+class Store : public testsupport::GameTest {
+protected:
+    StorePanel& store() { return StorePanel::Instance(); }
+    bool locked(size_t i) { return store().avaBtns[i]->gameObject().child(0)->activeSelf(); }
+    void openWithBest(int best) {
+        engine::Prefs::instance().setInt(TagDefine::BestScore, best);
+        eng().loadScene(kGameSceneName);
+        frames(1);
+        click("profileBtn");
+    }
+};
+
+TEST_F(Store, UnlocksEveryFifteenPointsOfBestScore) {
+    struct Case {
+        int best, unlocked;
+    } cases[] = {{0, 1}, {14, 1}, {15, 2}, {29, 2}, {30, 3}, {45, 4}};
+    for (const auto& c : cases) {
+        openWithBest(c.best);
+        ASSERT_GE(store().avaBtns.size(), 8u);
+        for (size_t i = 0; i < store().avaBtns.size(); ++i) {
+            EXPECT_EQ(locked(i), static_cast<int>(i) >= c.unlocked) << "best " << c.best << " button " << i;
+            if (locked(i)) {
+                EXPECT_EQ(store().avaBtns[i]->gameObject().getComponent<engine::Image>()->color, engine::Color(0, 0, 0, 1));
+            }
+        }
+    }
+}
+
+TEST_F(Store, ChoiceAppliesAtOnceAndSurvivesRetryAndRestart) {
+    openWithBest(20);
+    const engine::TexturePtr before = player().birdBack->sprite.texture;
+    click("2");  // locked at 20: needs 30
+    EXPECT_EQ(player().birdBack->sprite.texture, before);
+    EXPECT_FALSE(engine::Prefs::instance().hasKey(TagDefine::Avatar));
+    click("1");
+    EXPECT_EQ(player().birdBack->sprite.texture, store().avaBacks[1].texture);
+    EXPECT_EQ(player().birdFront->sprite.texture, store().avaFronts[1].texture);
+    EXPECT_EQ(engine::Prefs::instance().getInt(TagDefine::Avatar), 1);
+    click("backBtn");
+    EXPECT_EQ(StateMachine::Instance().Count(), 1);
+    EXPECT_TRUE(TitleMenuPanel::Instance().guiMain->activeSelf());
+    eng().loadScene(kGameSceneName);  // as a retry does
+    frames(1);
+    EXPECT_EQ(player().birdBack->sprite.texture, StorePanel::Instance().avaBacks[1].texture);
+}
+
+TEST_F(AroundTheRun, TuningPanelShowsOnF2AndSetsTheRunSpeed) {
+    frames(1);
+    engine::GameObject* tuning = scene().find("TestConfig");
+    ASSERT_NE(tuning, nullptr);
+    EXPECT_EQ(scene().find("TuningPanel"), nullptr) << "hidden in the shipped game";
+    atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::F2); });
+    atNextFrame([](engine::Engine& e) { e.input().releaseKey(engine::Key::F2); });
+    ASSERT_NE(scene().find("TuningPanel"), nullptr);
+    auto* speed = scene().find("SpeedIn")->getComponent<engine::InputField>();
+    click("SpeedIn");
+    for (int i = 0; i < 8; ++i) atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::Backspace); e.input().releaseKey(engine::Key::Backspace); });
+    atNextFrame([](engine::Engine& e) { e.input().typeText("12.5"); });
+    atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::Enter); e.input().releaseKey(engine::Key::Enter); });
+    EXPECT_EQ(speed->text(), "12.5");
+    EXPECT_FLOAT_EQ(player().speed, 12.5f);
+    click("TimeScaleIn");
+    atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::Backspace); e.input().releaseKey(engine::Key::Backspace); });
+    atNextFrame([](engine::Engine& e) { e.input().typeText("0"); });
+    atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::Enter); e.input().releaseKey(engine::Key::Enter); });
+    EXPECT_EQ(eng().time().timeScale, 0.0f) << "the third field is bound too";
+    eng().time().timeScale = 1;
+    engine::RenderSystem::get()->savePng("/tmp/vantrel-tuning.png");
+}
