@@ -1,0 +1,143 @@
+// The game as automation drives it: the real executable, a script of timed actions, dumps.
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sys/wait.h>
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+namespace {
+
+struct Outcome {
+    int code = -1;
+    std::string out;
+};
+
+class ScriptedRun : public ::testing::Test {
+protected:
+    ScriptedRun() {
+        dir_ = fs::temp_directory_path() / ("vantrel-script-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    ~ScriptedRun() override { fs::remove_all(dir_); }
+
+    Outcome run(const std::string& script, const std::string& args) {
+        const fs::path file = dir_ / "script.txt";
+        std::ofstream(file) << script;
+        const std::string cmd = std::string(VANTREL_EXE) + " --headless --data-dir " + (dir_ / "data").string() +
+                                " --script " + file.string() + " " + args + " 2>&1";
+        Outcome r;
+        FILE* p = ::popen(cmd.c_str(), "r");
+        if (!p) return r;
+        std::array<char, 4096> buf{};
+        size_t n;
+        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
+        const int status = ::pclose(p);
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return r;
+    }
+    json dump(const std::string& name) {
+        std::ifstream f(dir_ / name);
+        return json::parse(f);
+    }
+    const json* object(const json& d, const std::string& path) {
+        for (const auto& o : d["objects"])
+            if (o["path"] == path) return &o;
+        return nullptr;
+    }
+    std::string at(const std::string& name) const { return (dir_ / name).string(); }
+    fs::path dir_;
+};
+
+}  // namespace
+
+TEST_F(ScriptedRun, TitleTapRunDeathAndDumps) {
+    const std::string script = "2 dump " + at("title.json") + "\n" + "3 click taptoplay\n" + "120 dump " + at("run.json") +
+                               "\n" + "1500 dump " + at("end.json") + "\n" + "1500 screenshot " + at("end.png") + "\n";
+    const Outcome r = run(script, "--frames 1501 --seed 3");
+    ASSERT_EQ(r.code, 0) << r.out;
+
+    const json title = dump("title.json");
+    EXPECT_EQ(title["frame"], 2);
+    EXPECT_EQ(title["game"]["status"], "Ready");
+    EXPECT_EQ(title["game"]["playerColor"], 0);
+    const json* player = object(title, "Player");
+    ASSERT_NE(player, nullptr);
+    EXPECT_EQ((*player)["tag"], "Player");
+    EXPECT_NE(std::find((*player)["components"].begin(), (*player)["components"].end(), "ColorPlayer"),
+              (*player)["components"].end());
+    EXPECT_NE(object(title, "Main Camera/BGLooper"), nullptr);
+    EXPECT_NE(object(title, "RoadGenerator"), nullptr);
+    const json* score = object(title, "Canvas/ScoreText");
+    ASSERT_NE(score, nullptr);
+    EXPECT_EQ((*score)["active"], false);
+    EXPECT_EQ((*score)["text"], "0");
+    bool doubleChunk = false;
+    for (const auto& o : title["objects"])
+        for (const auto& c : o["components"]) doubleChunk |= c == "Road_Double";
+    EXPECT_TRUE(doubleChunk) << "chunk kinds appear by their class names";
+    const json* tile = object(title, "RoadHolder/Chunk_flat_0/Tile0");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_EQ((*tile)["tint"].size(), 4u);
+
+    const json runDump = dump("run.json");
+    EXPECT_EQ(runDump["game"]["status"], "Play");
+    EXPECT_GT(object(runDump, "Player")->at("x").get<double>(), (*player)["x"].get<double>() + 5);
+    EXPECT_EQ(object(runDump, "Canvas/ScoreText")->at("active"), true);
+
+    // Nobody jumps: the first hazard ends the run, the best score is stored.
+    const json end = dump("end.json");
+    EXPECT_EQ(end["game"]["status"], "Death");
+    EXPECT_GE(end["game"]["deathCount"].get<int>(), 1);
+    EXPECT_NE(r.out.find("\nDeath: 1\n"), std::string::npos) << r.out;
+    std::ifstream prefs(dir_ / "data" / "prefs.json");
+    const json stored = json::parse(prefs);
+    EXPECT_EQ(stored["BestScore"], end["game"]["bestScore"]);
+    EXPECT_TRUE(fs::exists(dir_ / "data" / "Vantrel.png"));
+    EXPECT_GT(fs::file_size(dir_ / "end.png"), 1000u);
+}
+
+TEST_F(ScriptedRun, LinesThatCannotBeCarriedOutAreLoggedAndTheRunGoesOn) {
+    const Outcome r = run("5 click noSuchButton\n10 dump " + at("a.json") + "\n4 tap\n20 quit\n", "--frames 100");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("no active UI object named noSuchButton"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("frame 4 has passed"), std::string::npos) << r.out;
+    EXPECT_EQ(dump("a.json")["frame"], 10);
+}
+
+TEST_F(ScriptedRun, MalformedScriptStopsBeforeTheRun) {
+    for (const std::string bad : {"ten tap\n", "5 jump\n", "5 click\n", "-1 tap\n", "5 quit now\n", "5\n"}) {
+        const Outcome r = run(bad, "--frames 10");
+        EXPECT_EQ(r.code, 2) << bad << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << bad << r.out;
+        EXPECT_NE(r.out.find("line 1"), std::string::npos) << r.out;
+    }
+}
+
+TEST_F(ScriptedRun, SameSeedSameRun) {
+    const std::string script = "3 click taptoplay\n600 dump " + at("d.json") + "\n";
+    ASSERT_EQ(run(script, "--frames 601 --seed 9 --no-render --autoplay").code, 0);
+    const json a = dump("d.json");
+    ASSERT_EQ(run(script, "--frames 601 --seed 9 --no-render --autoplay").code, 0);
+    const json b = dump("d.json");
+    EXPECT_EQ(a["objects"], b["objects"]);
+    EXPECT_EQ(a["game"], b["game"]);
+}
+
+// The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault).
+TEST_F(ScriptedRun, AutoplaySurvivesTheRoad) {
+    for (const char* seed : {"1", "2", "3"}) {
+        const Outcome r = run("5399 dump " + at("auto.json") + "\n", std::string("--frames 5400 --no-render --autoplay --seed ") + seed);
+        ASSERT_EQ(r.code, 0) << r.out;
+        const json d = dump("auto.json");
+        EXPECT_EQ(d["game"]["status"], "Play") << "seed " << seed << ": " << r.out;
+        EXPECT_GE(d["game"]["score"].get<int>(), 85) << "seed " << seed;
+    }
+}
