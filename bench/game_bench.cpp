@@ -2,6 +2,7 @@
 // repaint of the road after a pickup, a drawn frame into the 1080x1920 target, and the heap
 // allocations of a thousand frames of steady play.
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -43,6 +44,7 @@ namespace {
 struct Game {
     std::unique_ptr<engine::Engine> eng;
     vantrel::AutoPlayer bot;
+    double botSeconds = 0;  // time spent deciding, to tell the game's cost from the bot's
     explicit Game(bool render) {
         engine::Log::instance().setStderr(false);
         engine::Prefs::instance().openInMemory();
@@ -52,7 +54,11 @@ struct Game {
         eng->addSystem(std::make_unique<engine::AudioSystem>(false));
         eng->addSystem(std::make_unique<engine::UISystem>());
         eng->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(render);
-        eng->addFrameHook([this](engine::Engine& e) { bot.beforeFrame(e); });
+        eng->addFrameHook([this](engine::Engine& e) {
+            const auto t0 = std::chrono::steady_clock::now();
+            bot.beforeFrame(e);
+            botSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        });
         vantrel::registerGameScene(*eng);
         eng->loadScene(vantrel::kGameSceneName);
         eng->runFrames(120);  // title, tap to play, into the run
@@ -75,7 +81,9 @@ struct Game {
 
 void BM_SimulatedFrameAutoplay(benchmark::State& state) {
     Game g(false);
+    g.botSeconds = 0;
     for (auto _ : state) g.frame();
+    state.counters["bot_us"] = benchmark::Counter(g.botSeconds * 1e6 / static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_SimulatedFrameAutoplay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

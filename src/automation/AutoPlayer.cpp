@@ -126,12 +126,14 @@ float jumpScore(const AutoPlayer::World& w, AutoPlayer::Body b, float dt, int de
 
 }  // namespace
 
-bool AutoPlayer::shouldJump(const World& world, const Body& body, float dt) {
-    if (!body.grounded) return false;
+namespace {
+// Frames to wait before jumping (0: now), or -1 when nothing needs clearing yet.
+int planJump(const AutoPlayer::World& world, const AutoPlayer::Body& body, float dt) {
+    if (!body.grounded) return -1;
     const int run = safeRun(world, body, dt, kRunway);
-    if (run >= kRunway) return false;  // nothing to clear yet
+    if (run >= kRunway) return -1;  // nothing to clear yet
     float best = -2;
-    int bestDelay = -1;
+    int bestDelay = 0;
     for (int d = 0; d <= std::min(run, kMaxDelay); ++d) {
         const float s = jumpScore(world, body, dt, d);
         if (s > best) {
@@ -139,9 +141,12 @@ bool AutoPlayer::shouldJump(const World& world, const Body& body, float dt) {
             bestDelay = d;
         }
     }
-    // Jump now when now is best, or when waiting any longer would be too late.
-    return bestDelay == 0 || run <= 1;
+    // When waiting would be too late, jump now whatever the score.
+    return run <= 1 ? 0 : bestDelay;
 }
+}  // namespace
+
+bool AutoPlayer::shouldJump(const World& world, const Body& body, float dt) { return planJump(world, body, dt) == 0; }
 
 void AutoPlayer::collect(engine::Engine& engine, World& world) const {
     world.ground.clear();
@@ -187,7 +192,25 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
         clickObject(engine, "retryBtn");
         return;
     }
-    if (!p->canJump) return;
+    auto press = [&] {
+        engine.input().pressKey(engine::Key::Space);
+        engine.input().releaseKey(engine::Key::Space);
+    };
+    if (!p->canJump) {
+        jumpIn_ = -1;
+        idle_ = 0;
+        return;
+    }
+    if (jumpIn_ > 0 && --jumpIn_ == 0) {
+        jumpIn_ = -1;
+        press();
+        return;
+    }
+    if (jumpIn_ > 0) return;
+    if (idle_ > 0) {
+        --idle_;
+        return;
+    }
     collect(engine, world_);
     const engine::Vec3 pos = p->gameObject().position();
     const engine::Vec2 v = p->rigid->velocity();
@@ -197,10 +220,10 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
     Body b{pos.x, pos.y, p->speed, v.y, size.x / 2, size.y / 2, g, static_cast<float>(p->jumpPower), false};
     // On the ground means resting on a tile, not merely at the top of an arc.
     b.grounded = std::fabs(v.y) < 0.05f && Sim{world_, b, engine.time().fixedDeltaTime}.supported();
-    if (shouldJump(world_, b, engine.time().fixedDeltaTime)) {
-        engine.input().pressKey(engine::Key::Space);
-        engine.input().releaseKey(engine::Key::Space);
-    }
+    const int plan = planJump(world_, b, engine.time().fixedDeltaTime);
+    if (plan == 0) press();
+    else if (plan > 0) jumpIn_ = plan;
+    else idle_ = b.grounded ? 4 : 0;  // the road ahead is clear for longer than that
 }
 
 }  // namespace vantrel

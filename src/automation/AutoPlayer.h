@@ -46,6 +46,9 @@ private:
     Stats stats_;
     bool wasDead_ = false;
     World world_;
+    // A decision holds until the bird leaves the ground: it is taken once, not every frame.
+    int jumpIn_ = -1;   // frames until the planned jump; -1: none planned
+    int idle_ = 0;      // frames before the road ahead needs another look
 };
 
 }  // namespace vantrel
