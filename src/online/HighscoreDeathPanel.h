@@ -1,18 +1,9 @@
 #pragma once
-// The top five shown after each death. For now it only shows its visual root; the list arrives
-// with the score board.
-#include "src/ui/IState.h"
+#include "src/online/TopFivePanel.h"
 
 namespace vantrel {
 
-class HighscoreDeathPanel : public IState<HighscoreDeathPanel> {
-public:
-    void ShowPanel() {
-        if (guiMain) guiMain->setActive(true);
-    }
-    void HidePanel() {
-        if (guiMain) guiMain->setActive(false);
-    }
-};
+// The top five shown two seconds after each death.
+class HighscoreDeathPanel : public TopFivePanel<HighscoreDeathPanel> {};
 
 }  // namespace vantrel

@@ -22,24 +22,21 @@ void StateMachine::PopState() {
         if (IState<>* below = stateStack.back().tryGet()) below->onResume();
 }
 
+void StateMachine::closeTop() {
+    engine::Ref<IState<>> top = stateStack.back();
+    stateStack.pop_back();
+    top->onSuspend();
+    top->onExit();
+}
+
 void StateMachine::SwitchState(IState<>& state, bool /*useLoading: kept for callers, no effect*/) {
-    while (!stateStack.empty()) {
-        engine::Ref<IState<>> top = stateStack.back();
-        stateStack.pop_back();
-        top->onSuspend();
-        top->onExit();
-    }
+    while (!stateStack.empty()) closeTop();
     stateStack.emplace_back(&state);
     state.onEnter();
 }
 
 void StateMachine::ReplaceState(IState<>& state) {
-    if (!stateStack.empty()) {
-        engine::Ref<IState<>> top = stateStack.back();
-        stateStack.pop_back();
-        top->onSuspend();
-        top->onExit();
-    }
+    if (!stateStack.empty()) closeTop();
     stateStack.emplace_back(&state);
     state.onEnter();
 }

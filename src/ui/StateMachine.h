@@ -19,6 +19,10 @@ public:
     void SwitchState(IState<>& state, bool useLoading);
     void ReplaceState(IState<>& state);
 
+private:
+    // Removes the top panel, suspending and then exiting it.
+    void closeTop();
+
 };
 
 }  // namespace vantrel

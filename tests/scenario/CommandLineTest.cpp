@@ -1,31 +1,15 @@
 // Runs the real executable the way a player or CI would.
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
+
+#include "tests/support/RunExe.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-struct Result {
-    int code;
-    std::string out;
-};
-Result runExe(const std::string& args) {
-    const std::string cmd = std::string(VANTREL_EXE) + " " + args + " 2>&1";
-    Result r{-1, {}};
-    FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return r;
-    std::array<char, 4096> buf{};
-    size_t n;
-    while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-    const int status = ::pclose(p);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return r;
-}
+using testsupport::runExe;
 fs::path tempData(const std::string& name) {
     auto p = fs::temp_directory_path() / ("vantrel-cli-" + name);
     fs::remove_all(p);

@@ -1,23 +1,19 @@
 // The game as automation drives it: the real executable, a script of timed actions, dumps.
-#include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <sys/wait.h>
+
+#include "tests/support/RunExe.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
 namespace {
 
-struct Outcome {
-    int code = -1;
-    std::string out;
-};
+using Outcome = testsupport::ExeResult;
 
 class ScriptedRun : public ::testing::Test {
 protected:
@@ -31,17 +27,7 @@ protected:
     Outcome run(const std::string& script, const std::string& args) {
         const fs::path file = dir_ / "script.txt";
         std::ofstream(file) << script;
-        const std::string cmd = std::string(VANTREL_EXE) + " --headless --data-dir " + (dir_ / "data").string() +
-                                " --script " + file.string() + " " + args + " 2>&1";
-        Outcome r;
-        FILE* p = ::popen(cmd.c_str(), "r");
-        if (!p) return r;
-        std::array<char, 4096> buf{};
-        size_t n;
-        while ((n = std::fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-        const int status = ::pclose(p);
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        return r;
+        return testsupport::runExe("--headless --data-dir " + (dir_ / "data").string() + " --script " + file.string() + " " + args);
     }
     json dump(const std::string& name) {
         std::ifstream f(dir_ / name);
