@@ -45,20 +45,20 @@ float chunkSeconds(const Mix_Chunk& chunk) {
 // Without a device the mixer decodes nothing, so the length comes from the file itself.
 // SDL reads every WAV encoding it knows without needing its audio subsystem.
 std::optional<float> wavSeconds(const std::string& path, std::string& why) {
-    SDL_AudioSpec spec{};
+    SDL_AudioSpec wav{};
     Uint8* buf = nullptr;
     Uint32 len = 0;
-    if (!SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &spec, &buf, &len)) {
+    if (!SDL_LoadWAV_RW(SDL_RWFromFile(path.c_str(), "rb"), 1, &wav, &buf, &len)) {
         why = SDL_GetError();
         return std::nullopt;
     }
     SDL_FreeWAV(buf);
-    const int frameBytes = int(SDL_AUDIO_BITSIZE(spec.format) / 8) * spec.channels;
-    if (frameBytes <= 0 || spec.freq <= 0) {
+    const int frameBytes = int(SDL_AUDIO_BITSIZE(wav.format) / 8) * wav.channels;
+    if (frameBytes <= 0 || wav.freq <= 0) {
         why = "no samples";
         return std::nullopt;
     }
-    return float(double(len) / double(frameBytes) / double(spec.freq));
+    return float(double(len) / double(frameBytes) / double(wav.freq));
 }
 
 // Ogg Vorbis: the sample rate sits in the first packet, and the last page's granule position
