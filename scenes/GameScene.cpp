@@ -30,6 +30,9 @@
 #include "src/core/TagDefine.h"
 #include "src/game/BackGround.h"
 #include "src/game/CameraFollow.h"
+#include "src/game/ConfigParticle.h"
+#include "src/game/RunEffect.h"
+#include "src/game/SetRenderQueue.h"
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
 #include "src/game/TestConfig.h"
@@ -144,6 +147,21 @@ GameObject& buildChunk(Scene& scene, GameObject* parent, const std::string& layo
         g.color = Color(1, 1, 1, 0.55f);
         auto& sr = addSprite(item, "sprites/pickup.png", "Default", 3);
         addBox(item, {0.8f, 0.8f}, {}, true);
+        // A few twinkles around the pickup, each in a colour of its own.
+        GameObject& sparkle = scene.createObject("Sparkle", &item);
+        auto& sp = sparkle.addComponent<engine::ParticleSystem>();
+        sp.emissionRate = 7;
+        sp.startLifetime = 0.7f;
+        sp.startSize = 0.22f;
+        sp.startSpeed = 0.7f;
+        sp.spreadDegrees = 140;
+        sp.worldSpace = false;
+        sp.shrink = true;
+        sp.maxParticles = 12;
+        sp.sprite = assets::sprite("sprites/particle.png");
+        auto& twinkle = sparkle.addComponent<RunEffect>();
+        twinkle.colors = {Color(1, 1, 1, 0.9f), Color(1, 0.93f, 0.6f, 0.9f), Color(0.75f, 0.95f, 1, 0.9f)};
+        twinkle.particle = Ref<engine::ParticleSystem>(&sp);
         auto& ci = item.addComponent<ColorItem>();
         ci.itemRender = Ref<engine::SpriteRenderer>(&sr);
         chunk.colorItems.emplace_back(&ci);
@@ -291,6 +309,7 @@ void buildScene(Scene& scene) {
     GameObject& front = scene.createObject("BirdFront", &player);
     front.setLocalScale({ss, ss, 1});
     auto& frontR = addSprite(front, "sprites/avatar_0_front.png", "Default", 11);
+    front.addComponent<SetRenderQueue>().renderQueue = 3001;  // the face always over the body and the trail
     GameObject& trail = scene.createObject("Trail", &player);
     const json& tc = pc.at("trail");
     trail.setLocalPosition({tc.at("offset").at(0).get<float>(), tc.at("offset").at(1).get<float>(), 0});
@@ -304,6 +323,7 @@ void buildScene(Scene& scene) {
     ps.worldSpace = true;
     ps.shrink = true;
     ps.sprite = assets::sprite("sprites/particle.png");
+    trail.addComponent<ConfigParticle>();  // the trail, and each jump's puff, draw in front
     auto& cp = player.addComponent<ColorPlayer>();
     cp.rigid = Ref<engine::Rigidbody2D>(&body);
     cp.birdBack = Ref<engine::SpriteRenderer>(&backR);
