@@ -192,7 +192,7 @@ TEST_F(Store, UnlocksEveryFifteenPointsOfBestScore) {
     }
 }
 
-TEST_F(Store, ChoiceAppliesAtOnceAndSurvivesRetryAndRestart) {
+TEST_F(Store, ChoiceAppliesAtOnceAndSurvivesRetry) {
     openWithBest(20);
     const engine::TexturePtr before = player().birdBack->sprite.texture;
     click("2");  // locked at 20: needs 30
@@ -208,6 +208,29 @@ TEST_F(Store, ChoiceAppliesAtOnceAndSurvivesRetryAndRestart) {
     eng().loadScene(kGameSceneName);  // as a retry does
     frames(1);
     EXPECT_EQ(player().birdBack->sprite.texture, StorePanel::Instance().avaBacks[1].texture);
+}
+
+TEST_F(Store, ChoiceSurvivesARestart) {
+    const fs::path file = fs::temp_directory_path() / "vantrel-store-restart.json";
+    fs::remove(file);
+    engine::Prefs::instance().open(file);
+    openWithBest(15);
+    click("1");
+    // A new process: the store is read back from the file and the engine built anew.
+    engine_->scene().unload();
+    engine_.reset();
+    engine::Prefs::instance().open(file);
+    engine_ = std::make_unique<engine::Engine>();
+    engine_->addSystem(std::make_unique<engine::Physics2D>());
+    engine_->addSystem(std::make_unique<engine::AudioSystem>(false));
+    engine_->addSystem(std::make_unique<engine::UISystem>());
+    engine_->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(false);
+    registerGameScene(*engine_);
+    engine_->loadScene(kGameSceneName);
+    frames(1);
+    EXPECT_EQ(player().birdBack->sprite.texture, StorePanel::Instance().avaBacks[1].texture);
+    engine::Prefs::instance().openInMemory();
+    fs::remove(file);
 }
 
 TEST_F(AroundTheRun, TuningPanelShowsOnF2AndSetsTheRunSpeed) {
