@@ -164,8 +164,19 @@ GameObject& Scene::instantiate(const GameObject& src, Vec3 worldPos, float world
 }
 
 GameObject& Scene::instantiateAt(const GameObject& src, GameObject* parent, const Vec3* worldPos, float worldRot) {
-    CloneMap map;
-    std::vector<GameObject*> made;
+    // Scratch lists kept by the scene: a copy in steady play (a jump's puff) reuses them. A copy
+    // made from inside a component's awake during another copy gets lists of its own.
+    CloneMap localMap;
+    std::vector<GameObject*> localMade;
+    const bool outer = cloneDepth_++ == 0;
+    CloneMap& map = outer ? cloneMap_ : localMap;
+    std::vector<GameObject*>& made = outer ? cloneMade_ : localMade;
+    map.clear();
+    made.clear();
+    struct DepthGuard {
+        int& d;
+        ~DepthGuard() { --d; }
+    } depthGuard{cloneDepth_};
     ++cloning_;
     GameObject* root = nullptr;
     try {
@@ -191,7 +202,14 @@ GameObject& Scene::instantiateAt(const GameObject& src, GameObject* parent, cons
 }
 
 void Scene::destroySubtree(GameObject& obj) {
-    std::vector<GameObject*> all;
+    std::vector<GameObject*> local;
+    const bool outer = destroyDepth_++ == 0;
+    std::vector<GameObject*>& all = outer ? destroyScratch_ : local;
+    all.clear();
+    struct DepthGuard {
+        int& d;
+        ~DepthGuard() { --d; }
+    } depthGuard{destroyDepth_};
     auto collect = [&](GameObject& o) { all.push_back(&o); };
     walk(obj, collect);
     for (GameObject* o : all) o->destroyed_ = true;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/scene/CloneMap.h"
 #include "engine/scene/GameObject.h"
 #include "engine/task/TaskScheduler.h"
 
@@ -121,6 +122,11 @@ private:
     std::vector<Timed> timedDestroy_;
     int loading_ = 0;
     int cloning_ = 0;
+    CloneMap cloneMap_;
+    std::vector<GameObject*> cloneMade_;
+    int cloneDepth_ = 0;
+    std::vector<GameObject*> destroyScratch_;
+    int destroyDepth_ = 0;
     uint64_t transformEpoch_ = 0;
 };
 
