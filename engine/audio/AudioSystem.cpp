@@ -6,7 +6,7 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioDevice.h"
-#include "engine/audio/AudioInspect.h"
+#include "engine/audio/AudioProbe.h"
 #include "engine/core/Log.h"
 
 namespace engine {

@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "engine/audio/Audio.h"
-#include "engine/audio/AudioInspect.h"
+#include "engine/audio/AudioProbe.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;
