@@ -17,7 +17,7 @@
 
 namespace engine {
 
-struct AudioInspect;
+struct AudioProbe;
 
 class AudioClip {
 public:
@@ -72,7 +72,7 @@ public:
 
 private:
     friend class AudioSystem;
-    friend struct AudioInspect;
+    friend struct AudioProbe;
     double elapsed() const;  // seconds of game time since play(), pauses left out
 
     float volume_ = 1;
@@ -102,7 +102,7 @@ public:
 
 private:
     friend class AudioSource;
-    friend struct AudioInspect;
+    friend struct AudioProbe;
     void start(AudioSource& s);   // the source's clip from the start, on its own channel
     void pause(AudioSource& s);
     void resume(AudioSource& s);

@@ -5,7 +5,7 @@
 
 namespace engine {
 
-struct AudioInspect {
+struct AudioProbe {
     static bool deviceOpen();        // the mixer has an open device
     static bool audioSubsystemUp();  // SDL's audio subsystem is initialised
     static int channel(const AudioSource& s) { return s.channel_; }

@@ -25,8 +25,8 @@ int ownedChannel(const std::vector<Ref<AudioSource>>& channels, const AudioSourc
 
 int audiodevice::generation() { return gGeneration; }
 
-bool AudioInspect::deviceOpen() { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; }
-bool AudioInspect::audioSubsystemUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
+bool AudioProbe::deviceOpen() { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; }
+bool AudioProbe::audioSubsystemUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
 
 AudioSystem::AudioSystem(bool device) {
     if (!device) return;

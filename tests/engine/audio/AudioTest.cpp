@@ -208,8 +208,8 @@ TEST_F(AudioTest, TwoSourcesAreIndependent) {
     auto& run = source("Run", wavClip("run.wav", 0.5));
     menu.play();
     run.play();
-    ASSERT_NE(AudioInspect::channel(menu), -1);
-    EXPECT_NE(AudioInspect::channel(menu), AudioInspect::channel(run));
+    ASSERT_NE(AudioProbe::channel(menu), -1);
+    EXPECT_NE(AudioProbe::channel(menu), AudioProbe::channel(run));
 
     menu.setVolume(0.2f);
     EXPECT_EQ(run.volume(), 1.0f);
@@ -253,23 +253,23 @@ TEST_F(AudioTest, DestroyFreesTheChannelAndCopiesStartSilent) {
     auto& a = source("A", clip, true);
     a.setVolume(0.5f);
     a.play();
-    const int channelA = AudioInspect::channel(a);
+    const int channelA = AudioProbe::channel(a);
 
     GameObject& copyObj = scene().instantiate(a.gameObject());
     auto* copy = copyObj.getComponent<AudioSource>();
     EXPECT_FALSE(copy->isPlaying());
-    EXPECT_EQ(AudioInspect::channel(*copy), -1);
+    EXPECT_EQ(AudioProbe::channel(*copy), -1);
     EXPECT_EQ(copy->volume(), 0.5f);
     EXPECT_TRUE(copy->loop);
     copy->play();
-    EXPECT_NE(AudioInspect::channel(*copy), channelA);
+    EXPECT_NE(AudioProbe::channel(*copy), channelA);
     scene().destroyImmediate(copyObj);
     EXPECT_TRUE(a.isPlaying()) << "the copy's end must not silence the original";
 
     scene().destroyImmediate(a.gameObject());
     auto& b = source("B", clip);
     b.play();
-    EXPECT_EQ(AudioInspect::channel(b), channelA) << "a destroyed source gives its channel back";
+    EXPECT_EQ(AudioProbe::channel(b), channelA) << "a destroyed source gives its channel back";
 }
 
 TEST_F(AudioWithoutSystem, SourcesKeepStateWithoutASystem) {
@@ -294,8 +294,8 @@ TEST_F(AudioTest, HeadlessNeverOpensADevice) {
     frames(5);
     s.pause();
     s.unPause();
-    EXPECT_FALSE(AudioInspect::deviceOpen());
-    EXPECT_FALSE(AudioInspect::audioSubsystemUp());
+    EXPECT_FALSE(AudioProbe::deviceOpen());
+    EXPECT_FALSE(AudioProbe::audioSubsystemUp());
 }
 
 // With SDL's dummy driver the mixer really runs: clips decode, a one-shot ends when the mixer
@@ -311,7 +311,7 @@ TEST(AudioDevice, PlaysThroughTheMixerAndClosesWithTheSystem) {
         Engine engine;
         auto& audio = engine.addSystem(std::make_unique<AudioSystem>(true));
         if (!audio.hasDevice()) GTEST_SKIP() << "the dummy audio driver is not available";
-        EXPECT_TRUE(AudioInspect::deviceOpen());
+        EXPECT_TRUE(AudioProbe::deviceOpen());
 
         auto ogg = AudioClip::load((kData / "tone.ogg").string());
         ASSERT_TRUE(ogg);
@@ -340,8 +340,8 @@ TEST(AudioDevice, PlaysThroughTheMixerAndClosesWithTheSystem) {
         engine.frame();
         EXPECT_TRUE(music.isPaused());
     }
-    EXPECT_FALSE(AudioInspect::deviceOpen());
-    EXPECT_FALSE(AudioInspect::audioSubsystemUp());
+    EXPECT_FALSE(AudioProbe::deviceOpen());
+    EXPECT_FALSE(AudioProbe::audioSubsystemUp());
     EXPECT_TRUE(capture.lines().empty());
 }
 
@@ -367,8 +367,8 @@ TEST(AudioDevice, NoSoundCardMeansSilenceNotFailure) {
         engine.runFrames(10);
         EXPECT_FALSE(blip.isPlaying());
     }
-    EXPECT_FALSE(AudioInspect::deviceOpen());
-    EXPECT_FALSE(AudioInspect::audioSubsystemUp());
+    EXPECT_FALSE(AudioProbe::deviceOpen());
+    EXPECT_FALSE(AudioProbe::audioSubsystemUp());
     EXPECT_EQ(capture.lines().size(), 1u);
     ::setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
