@@ -2,11 +2,11 @@
 #include "src/ads/BannerManager.h"
 #include "src/ads/GoogleBanner.h"
 
-namespace vantrel {
+namespace vantrel::scenekit {
 
 void buildAds(engine::Scene& scene) {
     scene.createObject("GoogleBanner").addComponent<GoogleBanner>();
     scene.createObject("BannerManager").addComponent<BannerManager>();
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

@@ -8,36 +8,35 @@
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Graphic.h"
+#include "scenes/SceneKit.h"
 
-namespace vantrel {
-
-using nlohmann::json;
+namespace vantrel::scenekit {
 
 // Ad services the flow reaches by class.
-void buildAds(engine::Scene& scene);
+void buildAds(Scene& scene);
 
 // The camera with the recycler behind the view, the backdrop and the player.
-void buildWorld(engine::Scene& scene, const json& cfg);
+void buildWorld(Scene& scene, const json& cfg);
 
 // The chunks on stage, the parked pool, the reserve and the generator that draws from them.
 // Returns the holder of the chunks on stage.
-engine::GameObject& buildRoad(engine::Scene& scene, const json& cfg);
+GameObject& buildRoad(Scene& scene, const json& cfg);
 
 struct Music {
-    engine::GameObject& flow;  // the game flow's object; the music plays under it
+    GameObject& flow;  // the game flow's object; the music plays under it
     engine::AudioSource& menu;
     engine::AudioSource& run;
 };
-Music buildMusic(engine::Scene& scene, const json& cfg);
+Music buildMusic(Scene& scene, const json& cfg);
 
-void buildTitle(engine::Scene& scene, const json& cfg, engine::GameObject& canvas);
+void buildTitle(Scene& scene, const json& cfg, GameObject& canvas);
 // The game-over card, its buttons, the capture marker and the share notice.
-void buildGameOver(engine::Scene& scene, const json& cfg, engine::GameObject& canvas);
+void buildGameOver(Scene& scene, const json& cfg, GameObject& canvas);
 // The top five: the strip over the game-over card, and the panel opened from the title.
-void buildTopFiveAfterDeath(engine::Scene& scene, const json& cfg, engine::GameObject& canvas);
-void buildTopFive(engine::Scene& scene, const json& cfg, engine::GameObject& canvas);
-void buildStore(engine::Scene& scene, const json& cfg, engine::GameObject& canvas);
+void buildTopFiveAfterDeath(Scene& scene, const json& cfg, GameObject& canvas);
+void buildTopFive(Scene& scene, const json& cfg, GameObject& canvas);
+void buildStore(Scene& scene, const json& cfg, GameObject& canvas);
 // The designers' tuning panel (hidden; F2 shows it).
-void buildTuning(engine::Scene& scene, const json& cfg, engine::GameObject& canvas);
+void buildTuning(Scene& scene, const json& cfg, GameObject& canvas);
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

@@ -9,14 +9,7 @@
 #include "src/ui/NativeShare.h"
 #include "src/ui/ScreenshotNow.h"
 
-using engine::Color;
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
-using engine::Vec2;
-using namespace vantrel::scenekit;
-
-namespace vantrel {
+namespace vantrel::scenekit {
 
 namespace {
 
@@ -107,4 +100,4 @@ void buildGameOver(Scene& scene, const json& cfg, GameObject& canvas) {
     gui.setActive(false);
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

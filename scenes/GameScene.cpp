@@ -14,9 +14,7 @@
 #include "src/game/GameContainer.h"
 #include "src/ui/StateMachine.h"
 
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
+using namespace vantrel::scenekit;
 
 namespace vantrel {
 
@@ -39,7 +37,7 @@ void buildScene(Scene& scene) {
 
     GameObject& canvas = scene.createObject("Canvas");
     canvas.addComponent<engine::Canvas>();
-    auto& score = scenekit::label(scene, "ScoreText", canvas, "0", scenekit::kInk, cfg.at("ui").at("score"));
+    auto& score = label(scene, "ScoreText", canvas, "0", kInk, cfg.at("ui").at("score"));
     score.bold = true;
     buildTitle(scene, cfg, canvas);
     buildGameOver(scene, cfg, canvas);
@@ -50,7 +48,7 @@ void buildScene(Scene& scene) {
 
     // The flow controller last: it is found by class, and its fields point at the above.
     auto& gc = music.flow.addComponent<GameContainer>();
-    for (const auto& c : cfg.at("roadColor")) gc.roadColor.push_back(scenekit::toColor(c));
+    for (const auto& c : cfg.at("roadColor")) gc.roadColor.push_back(toColor(c));
     gc.scoreTxt = Ref<engine::Text>(&score);
     gc.roadHolder = Ref<GameObject>(&roadHolder);
     gc.bgMusic = Ref<engine::AudioSource>(&music.run);

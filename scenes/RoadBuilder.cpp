@@ -13,13 +13,7 @@
 #include "src/road/Road.h"
 #include "src/road/RoadElement.h"
 
-using engine::Color;
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
-using namespace vantrel::scenekit;
-
-namespace vantrel {
+namespace vantrel::scenekit {
 
 namespace {
 
@@ -151,4 +145,4 @@ GameObject& buildRoad(Scene& scene, const json& cfg) {
     return holder;
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

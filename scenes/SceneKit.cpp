@@ -2,11 +2,6 @@
 
 #include "scenes/Assets.h"
 
-using engine::Color;
-using engine::GameObject;
-using engine::Scene;
-using engine::Vec2;
-
 namespace vantrel::scenekit {
 
 Color toColor(const json& j) {

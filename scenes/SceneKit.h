@@ -18,6 +18,11 @@
 namespace vantrel::scenekit {
 
 using nlohmann::json;
+using engine::Color;
+using engine::GameObject;
+using engine::Ref;
+using engine::Scene;
+using engine::Vec2;
 
 inline const engine::Color kInk{0.13f, 0.15f, 0.25f, 1};
 inline const engine::Color kPaper{1, 1, 1, 0.92f};

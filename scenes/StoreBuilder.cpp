@@ -3,14 +3,7 @@
 #include "scenes/SceneKit.h"
 #include "src/ui/StorePanel.h"
 
-using engine::Color;
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
-using engine::Vec2;
-using namespace vantrel::scenekit;
-
-namespace vantrel {
+namespace vantrel::scenekit {
 
 // A grid of avatar buttons named by their number, each with its lock first.
 void buildStore(Scene& scene, const json& cfg, GameObject& canvas) {
@@ -49,4 +42,4 @@ void buildStore(Scene& scene, const json& cfg, GameObject& canvas) {
     gui.setActive(false);
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

@@ -3,13 +3,7 @@
 #include "scenes/SceneKit.h"
 #include "src/ui/TitleMenuPanel.h"
 
-using engine::Color;
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
-using namespace vantrel::scenekit;
-
-namespace vantrel {
+namespace vantrel::scenekit {
 
 void buildTitle(Scene& scene, const json& cfg, GameObject& canvas) {
     const json& ui = cfg.at("ui").at("title");
@@ -33,4 +27,4 @@ void buildTitle(Scene& scene, const json& cfg, GameObject& canvas) {
     menu.musicSprite = {assets::sprite("sprites/icon_sound_on.png"), assets::sprite("sprites/icon_sound_off.png")};
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

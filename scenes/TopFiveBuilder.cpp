@@ -3,13 +3,7 @@
 #include "src/online/HighscoreDeathPanel.h"
 #include "src/online/HighscorePanel.h"
 
-using engine::Color;
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
-using namespace vantrel::scenekit;
-
-namespace vantrel {
+namespace vantrel::scenekit {
 
 namespace {
 
@@ -59,4 +53,4 @@ void buildTopFive(Scene& scene, const json& cfg, GameObject& canvas) {
     gui.setActive(false);
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

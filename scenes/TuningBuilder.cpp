@@ -5,13 +5,7 @@
 #include "scenes/SceneKit.h"
 #include "src/game/TestConfig.h"
 
-using engine::Color;
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
-using namespace vantrel::scenekit;
-
-namespace vantrel {
+namespace vantrel::scenekit {
 
 namespace {
 
@@ -65,4 +59,4 @@ void buildTuning(Scene& scene, const json& cfg, GameObject& canvas) {
     TestConfig::bindTimeScale(scaleIn, tuner);
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit

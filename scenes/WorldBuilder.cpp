@@ -12,12 +12,7 @@
 #include "src/game/ConfigParticle.h"
 #include "src/game/SetRenderQueue.h"
 
-using engine::GameObject;
-using engine::Ref;
-using engine::Scene;
-using namespace vantrel::scenekit;
-
-namespace vantrel {
+namespace vantrel::scenekit {
 
 namespace {
 
@@ -116,4 +111,4 @@ Music buildMusic(Scene& scene, const json& cfg) {
     return {flow, menu, run};
 }
 
-}  // namespace vantrel
+}  // namespace vantrel::scenekit
