@@ -73,6 +73,16 @@ engine::Button& button(Scene& scene, const std::string& name, GameObject& parent
     return o.addComponent<engine::Button>();
 }
 
+CardPanel cardPanel(Scene& scene, GameObject& canvas, const std::string& name, const std::string& guiName,
+                    const std::string& title, const json& layout) {
+    GameObject& root = stretched(scene, name, canvas);
+    GameObject& gui = stretched(scene, guiName, root);
+    GameObject& card = uiObject(scene, "Card", gui, layout.at("card"));
+    image(card, "sprites/panel.png", kPaper);
+    label(scene, "Title", card, title, kInk, layout.at("title")).bold = true;
+    return {root, gui, card};
+}
+
 void icon(Scene& scene, GameObject& parent, const std::string& art, Color color, Vec2 size) {
     GameObject& o = uiObject(scene, "Icon", parent, {0.5f, 0.5f}, {0, 0}, size);
     image(o, art, color, false);

@@ -47,6 +47,16 @@ engine::Text& label(engine::Scene& scene, const std::string& name, engine::GameO
 engine::Image& image(engine::GameObject& o, const std::string& art, engine::Color color, bool raycastTarget = true);
 engine::Button& button(engine::Scene& scene, const std::string& name, engine::GameObject& parent, const std::string& art,
                        engine::Color color, const json& place);
+// A full-screen panel: its root, the part shown and hidden (gui) and a titled card on it, placed
+// by the layout's "card" and "title" entries.
+struct CardPanel {
+    GameObject& root;
+    GameObject& gui;
+    GameObject& card;
+};
+CardPanel cardPanel(Scene& scene, GameObject& canvas, const std::string& name, const std::string& guiName,
+                    const std::string& title, const json& layout);
+
 // A picture centred on its parent that lets clicks through to it.
 void icon(engine::Scene& scene, engine::GameObject& parent, const std::string& art, engine::Color color,
           engine::Vec2 size);

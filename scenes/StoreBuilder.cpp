@@ -8,11 +8,10 @@ namespace vantrel::scenekit {
 // A grid of avatar buttons named by their number, each with its lock first.
 void buildStore(Scene& scene, const json& cfg, GameObject& canvas) {
     const json& ui = cfg.at("ui").at("store");
-    GameObject& store = stretched(scene, "StorePanel", canvas);
-    GameObject& gui = stretched(scene, "StoreGui", store);
-    GameObject& card = uiObject(scene, "Card", gui, ui.at("card"));
-    image(card, "sprites/panel.png", kPaper);
-    label(scene, "Title", card, "AVATARS", kInk, ui.at("title")).bold = true;
+    const CardPanel panel = cardPanel(scene, canvas, "StorePanel", "StoreGui", "AVATARS", ui);
+    GameObject& store = panel.root;
+    GameObject& gui = panel.gui;
+    GameObject& card = panel.card;
     label(scene, "Hint", card, "A new friend every 15 points of best score", kInk, ui.at("hint"));
     auto& shop = store.addComponent<StorePanel>();
     shop.guiMain = Ref<GameObject>(&gui);

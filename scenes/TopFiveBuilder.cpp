@@ -39,12 +39,10 @@ void buildTopFiveAfterDeath(Scene& scene, const json& cfg, GameObject& canvas) {
 // Opened over the title, outside the panel stack.
 void buildTopFive(Scene& scene, const json& cfg, GameObject& canvas) {
     const json& ui = cfg.at("ui").at("topFive");
-    GameObject& top = stretched(scene, "HighscorePanel", canvas);
-    GameObject& gui = stretched(scene, "HighscoreGui", top);
-    GameObject& card = uiObject(scene, "Card", gui, ui.at("card"));
-    image(card, "sprites/panel.png", kPaper);
-    label(scene, "Title", card, "TOP 5", kInk, ui.at("title")).bold = true;
-    auto& close = button(scene, "closeBtn", card, "sprites/button_round.png", kInk, ui.at("close"));
+    const CardPanel panel = cardPanel(scene, canvas, "HighscorePanel", "HighscoreGui", "TOP 5", ui);
+    GameObject& top = panel.root;
+    GameObject& gui = panel.gui;
+    auto& close = button(scene, "closeBtn", panel.card, "sprites/button_round.png", kInk, ui.at("close"));
     icon(scene, close.gameObject(), "sprites/icon_back.png", Color::white(), toVec2(ui.at("iconSize")));
     top.addComponent<HighscorePanel>().guiMain = Ref<GameObject>(&gui);
     auto& closer = top.addComponent<CloseOnClick>();
