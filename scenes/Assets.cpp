@@ -60,6 +60,7 @@ const std::string& root() {
     return *r;
 }
 std::string path(const std::string& relative) { return (std::filesystem::path(root()) / relative).string(); }
+std::string fontPath() { return path("fonts/DejaVuSans.ttf"); }
 
 engine::TexturePtr texture(const std::string& relative, int fallbackW, int fallbackH) {
     auto& cache = textures();

@@ -17,6 +17,8 @@ std::string locateRoot(const std::filesystem::path& exe);
 void setRoot(const std::string& dir);  // default: locateRoot of the running executable
 const std::string& root();
 std::string path(const std::string& relative);
+// The font every label uses.
+std::string fontPath();
 
 // A texture from assets/<relative>; a plain white placeholder of the given size (and one log
 // line) when the file is missing, so the game still runs.

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "scenes/Assets.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -15,21 +14,13 @@ namespace {
 
 class AssetLookup : public ::testing::Test {
 protected:
-    AssetLookup() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-assets-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("no scratch folder");
-        root_ = tmpl;
-    }
-    ~AssetLookup() override {
-        std::error_code ec;
-        fs::remove_all(root_, ec);
-    }
     // A folder of assets: a scene file marks it as the game's.
     void assets(const std::string& dir, bool withScene = true) {
         fs::create_directories(root_ / dir / "scene");
         if (withScene) std::ofstream(root_ / dir / "scene/game.json") << "{}";
     }
-    fs::path root_;
+    testsupport::ScratchDir scratch_{"assets"};
+    const fs::path& root_ = scratch_.path;
 };
 
 struct Layout {
