@@ -82,3 +82,34 @@ TEST(Gamepads, AControllerThatGoesReleasesItsButtonsAndABadOneIsNotKept) {
     EXPECT_EQ(pads.openCount(), 0u);
     EXPECT_EQ(log.countPrefix("Could not open a game controller: "), 1u);
 }
+
+// SDL's virtual controller goes the whole way a plugged-in one does: reported, opened, and its
+// button arriving as an event.
+TEST(Gamepads, AVirtualControllerIsOpenedAndItsSouthButtonArrives) {
+    engine::LogCapture log;
+    engine::Gamepads pads;
+    const int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 6, SDL_CONTROLLER_BUTTON_MAX, 0);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    Input in;
+    auto pump = [&] {
+        SDL_JoystickUpdate();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) pads.handle(e, in);
+    };
+    pump();
+    ASSERT_EQ(pads.openCount(), 1u);
+    EXPECT_EQ(log.countPrefix("Game controller connected: "), 1u);
+
+    SDL_Joystick* stick = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+    ASSERT_NE(stick, nullptr);
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_PRESSED);
+    pump();
+    EXPECT_TRUE(in.padButtonDown(PadButton::South));
+    SDL_JoystickSetVirtualButton(stick, SDL_CONTROLLER_BUTTON_A, SDL_RELEASED);
+    pump();
+    EXPECT_FALSE(in.padButtonHeld(PadButton::South));
+
+    SDL_JoystickDetachVirtual(device);
+    pump();
+    EXPECT_EQ(pads.openCount(), 0u);
+}

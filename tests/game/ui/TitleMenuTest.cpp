@@ -54,3 +54,31 @@ TEST_F(TitleMenu, TopFiveOpensOverTheTitleAndStoreGoesThroughTheStack) {
     EXPECT_EQ(StateMachine::Instance().Count(), 1);
     EXPECT_TRUE(menu().guiMain->activeSelf());
 }
+
+TEST_F(TitleMenu, TheControllersSouthButtonPlaysOnlyWhileTheTitleIsOnTop) {
+    auto south = [this] {
+        atNextFrame([](engine::Engine& e) {
+            e.input().pressPadButton(engine::PadButton::South);
+            e.input().releasePadButton(engine::PadButton::South);
+        });
+    };
+    frames(1);
+    click("rankBtn");  // the top five opens over the title, which stays active under it
+    south();
+    EXPECT_EQ(player().Status, PlayerStatus::Ready);
+    EXPECT_TRUE(HighscorePanel::Instance().guiMain->activeSelf());
+    HighscorePanel::Instance().HidePanel();
+
+    click("profileBtn");
+    south();
+    EXPECT_EQ(player().Status, PlayerStatus::Ready) << "the store hides the title";
+    StateMachine::Instance().PopState();
+
+    south();
+    EXPECT_EQ(player().Status, PlayerStatus::Play);
+    EXPECT_FALSE(menu().guiMain->activeSelf());
+    EXPECT_EQ(StateMachine::Instance().Count(), 0);
+    frames(1);
+    EXPECT_LT(player().rigid->velocity().y, static_cast<float>(player().jumpPower) / 2)
+        << "the press that starts the run is not also a jump";
+}
