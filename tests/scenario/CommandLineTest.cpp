@@ -46,3 +46,17 @@ TEST(CommandLine, LogFileGetsTheLines) {
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::exists(logFile));
 }
+
+TEST(CommandLine, AssetsFolderMovesEveryAssetTheFontIncluded) {
+    // The game's assets without their fonts: the run must look for the font there too.
+    const testsupport::ScratchDir dir("cli");
+    const fs::path assets = dir / "assets";
+    fs::create_directories(assets);
+    for (const auto& entry : fs::directory_iterator(VANTREL_ASSET_DIR))
+        if (entry.path().filename() != "fonts") fs::create_symlink(entry.path(), assets / entry.path().filename());
+    const auto r = runExe("--headless --frames 5 --data-dir " + (dir / "data").string() + " --assets " + assets.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("UI font could not be loaded from " + (assets / "fonts/DejaVuSans.ttf").string()), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.out.find("Missing art"), std::string::npos) << r.out;
+}
