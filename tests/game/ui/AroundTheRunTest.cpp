@@ -107,6 +107,21 @@ TEST_F(AroundTheRun, EverySecondDeathAsksForAnInterstitialAndRetryKeepsTheCount)
     for (int i = 0; i < 3; ++i) EXPECT_EQ(asked[i], (start + i + 1) % 2 == 0 ? 1 : 0) << "death " << start + i + 1;
 }
 
+TEST_F(AroundTheRun, AControllerAloneRetriesOnceTheButtonsAreShown) {
+    runAndDie(3);
+    pressSouth();
+    frames(60);
+    EXPECT_EQ(StateMachine::Instance().CurrentState(), &panel()) << "no retry while the buttons are hidden";
+    frames(60);
+    ASSERT_TRUE(panel().buttonGroup->activeInHierarchy());
+    pressSouth();
+    frames(1);
+    EXPECT_EQ(player().Status, PlayerStatus::Ready);
+    EXPECT_EQ(StateMachine::Instance().CurrentState(), &TitleMenuPanel::Instance());
+    pressSouth();
+    EXPECT_EQ(player().Status, PlayerStatus::Play);
+}
+
 TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
     runAndDie(2);
     engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();

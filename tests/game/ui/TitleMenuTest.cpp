@@ -56,25 +56,19 @@ TEST_F(TitleMenu, TopFiveOpensOverTheTitleAndStoreGoesThroughTheStack) {
 }
 
 TEST_F(TitleMenu, TheControllersSouthButtonPlaysOnlyWhileTheTitleIsOnTop) {
-    auto south = [this] {
-        atNextFrame([](engine::Engine& e) {
-            e.input().pressPadButton(engine::PadButton::South);
-            e.input().releasePadButton(engine::PadButton::South);
-        });
-    };
     frames(1);
     click("rankBtn");  // the top five opens over the title, which stays active under it
-    south();
+    pressSouth();
     EXPECT_EQ(player().Status, PlayerStatus::Ready);
     EXPECT_TRUE(HighscorePanel::Instance().guiMain->activeSelf());
     HighscorePanel::Instance().HidePanel();
 
     click("profileBtn");
-    south();
+    pressSouth();
     EXPECT_EQ(player().Status, PlayerStatus::Ready) << "the store hides the title";
     StateMachine::Instance().PopState();
 
-    south();
+    pressSouth();
     EXPECT_EQ(player().Status, PlayerStatus::Play);
     EXPECT_FALSE(menu().guiMain->activeSelf());
     EXPECT_EQ(StateMachine::Instance().Count(), 0);
