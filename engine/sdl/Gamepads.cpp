@@ -46,8 +46,12 @@ bool Gamepads::handle(const SDL_Event& e, Input& in) {
                 return true;
             }
             const SDL_JoystickID id = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad));
-            if (!open_.emplace(id, pad).second) SDL_GameControllerClose(pad);  // already open
-            else log(std::string("Game controller connected: ") + (SDL_GameControllerName(pad) ? SDL_GameControllerName(pad) : "unnamed"));
+            if (!open_.emplace(id, pad).second) {
+                SDL_GameControllerClose(pad);  // already open: SDL counts opens, so this one goes
+                return true;
+            }
+            const char* name = SDL_GameControllerName(pad);
+            log(std::string("Game controller connected: ") + (name ? name : "unnamed"));
             return true;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
@@ -56,7 +60,8 @@ bool Gamepads::handle(const SDL_Event& e, Input& in) {
                 open_.erase(it);
             }
             // A button held on a controller that went away would otherwise stay down forever.
-            for (int b = 0; b < static_cast<int>(PadButton::Count); ++b) in.releasePadButton(static_cast<PadButton>(b));
+            for (int b = 0; b < static_cast<int>(PadButton::Count); ++b)
+                in.releasePadButton(static_cast<PadButton>(b));
             return true;
         }
         case SDL_CONTROLLERBUTTONDOWN:
