@@ -94,17 +94,20 @@ TEST_F(GameFlow, DeathStoresBestScoreLogsAndPushesTheGameOverPanel) {
 }
 
 TEST_F(GameFlow, BestScoreRules) {
+    // stored -1: nothing stored yet. A run that reaches the best stores it, even a first run of 0.
     struct Case {
         int stored, run, expected;
-    } cases[] = {{0, 0, 0}, {12, 15, 15}, {12, 7, 12}, {12, 12, 12}};
+    } cases[] = {{-1, 0, 0}, {-1, 4, 4}, {0, 0, 0}, {12, 15, 15}, {12, 7, 12}, {12, 12, 12}};
     for (const auto& c : cases) {
-        engine::Prefs::instance().deleteAll();
-        if (c.stored) engine::Prefs::instance().setInt(TagDefine::BestScore, c.stored);
+        auto& prefs = engine::Prefs::instance();
+        prefs.deleteAll();
+        if (c.stored >= 0) prefs.setInt(TagDefine::BestScore, c.stored);
         flow().ResetValue();
         flow().score = c.run;
         flow().CheckBestScore();
-        EXPECT_EQ(engine::Prefs::instance().getInt(TagDefine::BestScore, -1), c.expected) << c.stored << "/" << c.run;
-        EXPECT_TRUE(engine::Prefs::instance().hasKey(TagDefine::BestScore) || c.expected == 0);
+        EXPECT_TRUE(prefs.hasKey(TagDefine::BestScore)) << c.stored << "/" << c.run;
+        EXPECT_EQ(prefs.getInt(TagDefine::BestScore, -1), c.expected) << c.stored << "/" << c.run;
+        EXPECT_EQ(flow().BestScore, c.expected) << c.stored << "/" << c.run;
     }
 }
 

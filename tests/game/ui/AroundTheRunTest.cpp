@@ -13,6 +13,7 @@
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "src/ads/GoogleBanner.h"
 #include "src/core/TagDefine.h"
 #include "src/online/HighscoreDeathPanel.h"
@@ -238,5 +239,17 @@ TEST_F(AroundTheRun, TuningPanelShowsOnF2AndSetsTheRunSpeed) {
     atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::Enter); e.input().releaseKey(engine::Key::Enter); });
     EXPECT_EQ(eng().time().timeScale, 0.0f) << "the third field is bound too";
     eng().time().timeScale = 1;
-    engine::RenderSystem::get()->savePng("/tmp/vantrel-tuning.png");
+
+    // What the designer sees: the field drawn over the game, the typed speed in ink inside it.
+    frames(1);
+    const auto* render = engine::RenderSystem::get();
+    const engine::Rect box = scene().find("SpeedIn")->getComponent<engine::RectTransform>()->worldRect();
+    const engine::Color corner = render->pixelAt(static_cast<int>(box.x) + 3, static_cast<int>(box.y) + 3);
+    EXPECT_NEAR(corner.r, 0.92f, 0.02f);
+    EXPECT_NEAR(corner.b, 0.97f, 0.02f);
+    int ink = 0;
+    for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+        for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x)
+            ink += render->pixelAt(x, y).r < 0.3f;
+    EXPECT_GT(ink, 200) << "the digits of 12.5";
 }
