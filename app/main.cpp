@@ -98,7 +98,11 @@ int run(const Options& opt) {
             eng.frame();
             runner.afterFrame(eng);
         }
-        if (code == 0 && opt.screenshot && !render.savePng(*opt.screenshot)) code = 1;
+        if (code == 0 && opt.screenshot) {
+            // Without drawing the frame is black: say so rather than write it.
+            if (!render.enabled()) engine::log("No screenshot written: nothing is drawn with --no-render");
+            if (!render.enabled() || !render.savePng(*opt.screenshot)) code = 1;
+        }
         if (opt.autoplay) {
             const auto& st = bot.stats();
             std::string scores;

@@ -1,4 +1,6 @@
 // The run from the title to a death, through the real scene and the player's input path.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "engine/physics/BoxCollider2D.h"
@@ -7,6 +9,7 @@
 #include "src/core/TagDefine.h"
 #include "src/road/Road.h"
 #include "src/ui/DeathPanel.h"
+#include "src/ui/ScreenshotNow.h"
 #include "src/ui/TitleMenuPanel.h"
 #include "tests/support/GameFixture.h"
 
@@ -91,6 +94,22 @@ TEST_F(GameFlow, DeathStoresBestScoreLogsAndPushesTheGameOverPanel) {
     const auto v = player().rigid->velocity();
     EXPECT_LT(v.x, 0);
     EXPECT_FALSE(player().rigid->freezeRotation());
+}
+
+// This fixture draws nothing (as --no-render): a capture would be a black picture.
+TEST_F(GameFlow, WithoutDrawingTheDeathCaptureIsSkippedWithOneLine) {
+    startRun();
+    frames(5);
+    dropSpikeOnPlayer(scene(), player());
+    bool markerShown = false;
+    for (int i = 0; i < 150; ++i) {
+        frames(1);
+        markerShown |= ScreenshotNow::Instance().rectT->gameObject().activeSelf();
+    }
+    EXPECT_TRUE(player().isDead);
+    EXPECT_EQ(capture_.count("Capture skipped: nothing is drawn in this run"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(data_ / "Vantrel.png"));
+    EXPECT_FALSE(markerShown);
 }
 
 TEST_F(GameFlow, BestScoreRules) {

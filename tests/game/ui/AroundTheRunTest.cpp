@@ -137,6 +137,22 @@ TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
     EXPECT_TRUE(fs::exists(dir_ / "Vantrel.png")) << "written again at the next death";
 }
 
+// A data folder that cannot be made (a file stands where it would go): the capture fails, and
+// its marker must not stay over the buttons.
+TEST_F(AroundTheRun, ACaptureThatCannotBeWrittenStillHidesItsMarker) {
+    std::ofstream(dir_ / "taken") << "a file, not a folder";
+    engine::DataDir::instance().setOverride(dir_ / "taken" / "data");
+    runAndDie(2);
+    engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();
+    capture_.clear();
+    frames(3);
+    EXPECT_FALSE(marker.activeSelf());
+    EXPECT_EQ(capture_.countPrefix("Error: "), 1u) << "the failure is logged once";
+    frames(125);
+    EXPECT_FALSE(marker.activeSelf());
+    EXPECT_TRUE(panel().buttonGroup->activeSelf()) << "the buttons come as usual";
+}
+
 TEST_F(AroundTheRun, ShareCopiesTheLineOnScreenAndRateOpensTheStorePage) {
     std::vector<std::vector<std::string>> launched;
     engine::setUrlLauncher([&](const std::vector<std::string>& argv) {
