@@ -103,6 +103,15 @@ TEST_F(ScriptedRun, WithoutDrawingNoPictureIsWritten) {
     EXPECT_FALSE(fs::exists(dir_ / "last.png"));
 }
 
+// Headless without --frames ends by itself after 600 frames, as --help says.
+TEST_F(ScriptedRun, HeadlessWithoutFramesStopsAfterSixHundred) {
+    const Outcome r = run("599 dump " + at("last.json") + "\n600 dump " + at("past.json") + "\n", "--no-render");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "last.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "past.json"));
+    EXPECT_NE(testsupport::runExe("--help").out.find("stops after 600 frames"), std::string::npos);
+}
+
 TEST_F(ScriptedRun, MalformedScriptStopsBeforeTheRun) {
     for (const std::string bad : {"ten tap\n", "5 jump\n", "5 click\n", "-1 tap\n", "5 quit now\n", "5\n"}) {
         const Outcome r = run(bad, "--frames 10");
