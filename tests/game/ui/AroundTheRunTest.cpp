@@ -137,6 +137,38 @@ TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
     EXPECT_TRUE(fs::exists(dir_ / "Vantrel.png")) << "written again at the next death";
 }
 
+// The run's score stays up at death: its digits must clear the card and the capture marker, or
+// the shared picture carries a cut numeral.
+TEST_F(AroundTheRun, TheScoreNumeralClearsTheCardAndTheMarker) {
+    runAndDie(88);
+    frames(130);
+    const auto* render = engine::RenderSystem::get();
+    auto rectOf = [](engine::GameObject& o) { return o.getComponent<engine::RectTransform>()->worldRect(); };
+    auto childNamed = [](engine::GameObject& parent, const std::string& name) -> engine::GameObject& {
+        for (size_t i = 0; i < parent.childCount(); ++i)
+            if (parent.child(i)->name() == name) return *parent.child(i);
+        throw std::runtime_error("no child " + name);
+    };
+    const engine::Rect score = rectOf(flow().scoreTxt->gameObject());
+    int lowestInk = -1;  // rows count up from the bottom of the frame
+    for (int y = static_cast<int>(score.y); y < static_cast<int>(score.y + score.h) && lowestInk < 0; ++y)
+        for (int x = static_cast<int>(score.x); x < static_cast<int>(score.x + score.w); ++x) {
+            const engine::Color c = render->pixelAt(x, y);
+            if (c.r < 0.3f && c.b < 0.4f) {
+                lowestInk = y;
+                break;
+            }
+        }
+    ASSERT_GE(lowestInk, 0) << "the numeral is drawn";
+    engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();
+    const engine::Rect frame = rectOf(marker);
+    const engine::Rect bar = rectOf(childNamed(marker, "Top"));
+    const engine::Rect card = rectOf(childNamed(*panel().guiMain, "Card"));
+    EXPECT_GT(static_cast<float>(lowestInk), frame.y + frame.h);
+    EXPECT_GT(static_cast<float>(lowestInk), bar.y + bar.h) << "clear of the marker's top bar";
+    EXPECT_GT(static_cast<float>(lowestInk), card.y + card.h) << "clear of the card";
+}
+
 // A data folder that cannot be made (a file stands where it would go): the capture fails, and
 // its marker must not stay over the buttons.
 TEST_F(AroundTheRun, ACaptureThatCannotBeWrittenStillHidesItsMarker) {
