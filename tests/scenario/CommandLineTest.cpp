@@ -47,16 +47,16 @@ TEST(CommandLine, LogFileGetsTheLines) {
     EXPECT_TRUE(fs::exists(logFile));
 }
 
-TEST(CommandLine, AssetsFolderMovesEveryAssetTheFontIncluded) {
-    // The game's assets without their fonts: the run must look for the font there too.
-    const testsupport::ScratchDir dir("cli");
-    const fs::path assets = dir / "assets";
-    fs::create_directories(assets);
-    for (const auto& entry : fs::directory_iterator(VANTREL_ASSET_DIR))
-        if (entry.path().filename() != "fonts") fs::create_symlink(entry.path(), assets / entry.path().filename());
-    const auto r = runExe("--headless --frames 5 --data-dir " + (dir / "data").string() + " --assets " + assets.string());
+// --assets moves every asset, the UI's font too: a tree without fonts is missed as that tree's.
+TEST(CommandLine, AssetsFolderHoldsTheFontToo) {
+    const testsupport::ScratchDir dir("assets");
+    fs::copy(VANTREL_ASSET_DIR, dir / "assets", fs::copy_options::recursive);
+    fs::remove_all(dir / "assets" / "fonts");
+    const auto r = runExe("--headless --frames 3 --data-dir " + (dir / "data").string() + " --assets " +
+                          (dir / "assets").string());
     EXPECT_EQ(r.code, 0) << r.out;
-    EXPECT_NE(r.out.find("UI font could not be loaded from " + (assets / "fonts/DejaVuSans.ttf").string()), std::string::npos)
+    EXPECT_NE(r.out.find("UI font could not be loaded from " + (dir / "assets" / "fonts" / "DejaVuSans.ttf").string()),
+              std::string::npos)
         << r.out;
-    EXPECT_EQ(r.out.find("Missing art"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Missing art"), std::string::npos) << "the rest is found in the same tree: " << r.out;
 }
