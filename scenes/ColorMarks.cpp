@@ -1,6 +1,5 @@
 #include "scenes/ColorMarks.h"
 
-#include "engine/render/SpriteRenderer.h"
 #include "scenes/Assets.h"
 #include "src/ui/ColorAssistSwitch.h"
 
@@ -20,15 +19,13 @@ ColorMark& addColorMark(engine::Scene& scene, engine::GameObject& owner, float s
     // The owner may be stretched (a long tile); the mark keeps its shape. Only the owner's own
     // scale counts: its chunk is sized as a whole wherever it hangs.
     const engine::Vec3 s = owner.localScale();
-    auto& r = o.addComponent<engine::SpriteRenderer>();
-    r.sprite = markShapes().front();
-    r.sortingLayerName = layer;
-    r.sortingOrder = order;
-    const engine::Vec2 art = r.sprite.worldSize();
-    o.setLocalScale({size / art.x / s.x, size / art.y / s.y, 1});
     auto& mark = o.addComponent<ColorMark>();
-    mark.markRender = engine::Ref<engine::SpriteRenderer>(&r);
     mark.shapes = markShapes();
+    mark.sprite = mark.shapes.front();
+    mark.sortingLayerName = layer;
+    mark.sortingOrder = order;
+    const engine::Vec2 art = mark.sprite.worldSize();
+    o.setLocalScale({size / art.x / s.x, size / art.y / s.y, 1});
     o.setActive(false);
     return mark;
 }

@@ -13,7 +13,7 @@ void ColorMark::refresh() {
     const auto i = static_cast<size_t>(shown);
     const bool visible = assistOn_ && shown != RoadType::Black && i < shapes.size();
     // Compared first: a sprite copy carries its name, and a repaint should not allocate.
-    if (visible && markRender && markRender->sprite.texture != shapes[i].texture) markRender->sprite = shapes[i];
+    if (visible && sprite.texture != shapes[i].texture) sprite = shapes[i];
     engine::GameObject& self = gameObject();
     if (self.activeSelf() != visible) self.setActive(visible);
 }

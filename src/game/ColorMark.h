@@ -3,10 +3,12 @@
 // matters (road tiles, pickups, the bird), so a player who cannot tell two road colours apart
 // still tells their shapes apart.
 //
-// A mark is its own child object, named "Mark", with a sprite renderer. Its owner calls show()
-// in the same step that tints the owner, so the shape changes in the frame the colour does and
-// nothing polls. While assist is off every mark object stays inactive and costs nothing to
-// draw; black and colours without a shape show no mark either.
+// A mark is the sprite renderer of its own child object, named "Mark" (its own object, so it
+// keeps its shape on a stretched tile). Its owner calls show() in the same step that tints the
+// owner, so the shape changes in the frame the colour does and nothing polls. While assist is
+// off every mark object stays inactive and costs nothing; black and colours without a shape
+// show no mark either. One component per mark: an active object costs the frame a little for
+// each component it carries.
 #include <vector>
 
 #include "engine/render/SpriteRenderer.h"
@@ -15,9 +17,8 @@
 
 namespace vantrel {
 
-class ColorMark : public engine::ComponentT<ColorMark> {
+class ColorMark : public engine::SpriteRenderer {
 public:
-    engine::Ref<engine::SpriteRenderer> markRender;
     std::vector<engine::Sprite> shapes;  // indexed by RoadType; set in the scene
     RoadType shown = RoadType::Black;    // the colour last given by the owner
 
@@ -29,7 +30,7 @@ public:
     static bool assistOn() { return assistOn_; }
     static void applyAssist(bool on, const engine::Scene& scene);
 
-    void remapRefs(const engine::CloneMap& map) override { map.remap(markRender); }
+    Component* cloneRaw() const override { return new ColorMark(*this); }
 
 private:
     void refresh();
