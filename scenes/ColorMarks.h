@@ -1,7 +1,6 @@
 #pragma once
 // Scene data of colour assist: the shape of each road colour, the "Mark" child that carries it
 // on a tile, a pickup or the bird, and the switch on the title.
-#include <string>
 #include <vector>
 
 #include "engine/render/Texture.h"
@@ -16,11 +15,11 @@ namespace vantrel {
 // green) differ most in outline.
 const std::vector<engine::Sprite>& markShapes();
 
-// A "Mark" child of `owner`, `size` units across in the owner's parent space whatever the
-// owner's own scale, centred at `offset` (owner's local units), drawn at `order` in `layer`.
-// Inactive until its owner paints with assist on.
-ColorMark& addColorMark(engine::Scene& scene, engine::GameObject& owner, float size, engine::Vec2 offset,
-                        const std::string& layer, int order);
+// The "Mark" child of a road tile, a pickup or the bird, sized for each whatever the owner's
+// own scale. Each starts inactive: its owner shows it when it paints with assist on.
+ColorMark& markTile(engine::Scene& scene, engine::GameObject& tile);
+ColorMark& markPickup(engine::Scene& scene, engine::GameObject& pickup);
+ColorMark& markBird(engine::Scene& scene, engine::GameObject& player);
 
 // The switch that owns the stored flag, bound to `button`.
 void addColorAssistSwitch(engine::GameObject& host, engine::Button& button);
