@@ -4,11 +4,6 @@
 
 namespace vantrel {
 
-void ColorMark::show(RoadType color) {
-    shown = color;
-    refresh();
-}
-
 void ColorMark::refresh() {
     const auto i = static_cast<size_t>(shown);
     const bool visible = assistOn_ && shown != RoadType::Black && i < shapes.size();

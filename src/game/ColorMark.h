@@ -22,8 +22,12 @@ public:
     std::vector<engine::Sprite> shapes;  // indexed by RoadType; set in the scene
     RoadType shown = RoadType::Black;    // the colour last given by the owner
 
-    // Takes the owner's new colour: the matching shape, shown only while assist is on.
-    void show(RoadType color);
+    // Takes the owner's new colour: the matching shape, shown only while assist is on. With
+    // assist off this only records the colour, so a repaint costs next to nothing.
+    void show(RoadType color) {
+        shown = color;
+        if (assistOn_ || gameObjectPtr()->activeSelf()) refresh();
+    }
 
     // The player's switch, read from the preference store at every scene start. Changing it
     // brings every mark in `scene` up to date at once, parked and hidden owners included.

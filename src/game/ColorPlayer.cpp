@@ -75,7 +75,7 @@ void ColorPlayer::CurrentRoadColor(RoadType value) {
         birdBack->color = c;
         runColor = birdBack->color;
         particle->startColor = runColor;
-        if (mark) mark->show(value);
+        if (ColorMark* m = mark.tryGet()) m->show(value);
     } catch (const std::exception& e) {
         engine::logError(std::string("Set Bird Color error: ") + e.what());
     }

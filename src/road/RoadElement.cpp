@@ -12,7 +12,7 @@ void RoadElement::SetRoadElementType(RoadType getRoadType) {
         roadEleRenderer->color = checkedAt(GameContainer::Instance().roadColor, static_cast<long>(getRoadType));
     }
     // Only once the tint has taken: a colour the table lacks leaves tile and mark as they were.
-    if (mark) mark->show(getRoadType);
+    if (ColorMark* m = mark.tryGet()) m->show(getRoadType);
 }
 
 }  // namespace vantrel
