@@ -1,7 +1,5 @@
 #include "scenes/ColorMarks.h"
 
-#include <string>
-
 #include "scenes/Assets.h"
 #include "src/game/SetRenderQueue.h"
 #include "src/ui/ColorAssistSwitch.h"
