@@ -1,5 +1,7 @@
 #include "scenes/ColorMarks.h"
 
+#include <string>
+
 #include "scenes/Assets.h"
 #include "src/game/SetRenderQueue.h"
 #include "src/ui/ColorAssistSwitch.h"
@@ -29,9 +31,15 @@ ColorMark& addMark(engine::Scene& scene, engine::GameObject& owner, float size, 
 }  // namespace
 
 const std::vector<engine::Sprite>& markShapes() {
-    static const std::vector<engine::Sprite> shapes = {
-        assets::sprite("sprites/mark_square.png"), assets::sprite("sprites/mark_circle.png"),
-        assets::sprite("sprites/mark_triangle.png"), assets::sprite("sprites/mark_diamond.png")};
+    static const std::vector<engine::Sprite> shapes = [] {
+        std::vector<engine::Sprite> out;
+        for (const char* shape : {"square", "circle", "triangle", "diamond"}) {
+            engine::Sprite s = assets::sprite(std::string("sprites/mark_") + shape + ".png");
+            s.name = shape;  // short enough to copy without allocating when a mark changes shape
+            out.push_back(s);
+        }
+        return out;
+    }();
     return shapes;
 }
 
