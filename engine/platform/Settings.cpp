@@ -20,8 +20,8 @@ void Settings::reset() {
     adsServerUrl_ = "http://127.0.0.1:8081";
     servicePassword_ = "change-me";
     storePackage_ = "com.vantrel.game";
-    bannerAdUnit_ = "test-banner-unit-0000";
-    interstitialAdUnit_ = "test-interstitial-unit-0000";
+    bannerAdUnit_ = "ca-app-pub-3940256099942544/6300978111";
+    interstitialAdUnit_ = "ca-app-pub-3940256099942544/1033173712";
 }
 
 bool Settings::load(const std::string& path) {

@@ -9,8 +9,8 @@
 //   adsServerUrl         "http://127.0.0.1:8081"
 //   servicePassword      "change-me"   (a placeholder, never a real secret; never logged)
 //   storePackage         "com.vantrel.game"
-//   bannerAdUnit         "test-banner-unit-0000"        (fake: shows test ads only)
-//   interstitialAdUnit   "test-interstitial-unit-0000"  (fake: shows test ads only)
+//   bannerAdUnit         "ca-app-pub-3940256099942544/6300978111"  (the network's public test unit)
+//   interstitialAdUnit   "ca-app-pub-3940256099942544/1033173712"  (the network's public test unit)
 #include <string>
 
 namespace engine {

@@ -189,7 +189,8 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
             GameContainer* gc = GameContainer::Stored();
             stats_.scores.push_back(gc ? gc->score : 0);
         }
-        clickObject(engine, "retryBtn");
+        // An interstitial over the game-over panel takes every press: close it first.
+        if (!clickObject(engine, "AdClose")) clickObject(engine, "retryBtn");
         return;
     }
     auto press = [&] {

@@ -32,8 +32,8 @@ protected:
         EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8081");
         EXPECT_EQ(s.servicePassword(), "change-me");
         EXPECT_EQ(s.storePackage(), "com.vantrel.game");
-        EXPECT_EQ(s.bannerAdUnit(), "test-banner-unit-0000");
-        EXPECT_EQ(s.interstitialAdUnit(), "test-interstitial-unit-0000");
+        EXPECT_EQ(s.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
+        EXPECT_EQ(s.interstitialAdUnit(), "ca-app-pub-3940256099942544/1033173712");
     }
     bool logMentions(const std::string& needle) const {
         for (const auto& l : logs_.lines())
@@ -102,7 +102,7 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
                                                      "storePackage": "org.example.ok"})");
     EXPECT_TRUE(settings_.load(path));
     EXPECT_EQ(settings_.servicePassword(), "change-me");
-    EXPECT_EQ(settings_.bannerAdUnit(), "test-banner-unit-0000");
+    EXPECT_EQ(settings_.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
     EXPECT_EQ(settings_.storePackage(), "org.example.ok");
     EXPECT_EQ(logs_.lines().size(), 2u);
     EXPECT_FALSE(logMentions("123456"));
