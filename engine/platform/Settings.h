@@ -11,6 +11,8 @@
 //   storePackage         "com.vantrel.game"
 //   bannerAdUnit         "ca-app-pub-3940256099942544/6300978111"  (the network's public test unit)
 //   interstitialAdUnit   "ca-app-pub-3940256099942544/1033173712"  (the network's public test unit)
+//   adFill               true   (the desktop's test ads: false makes every ad load fail)
+//   adLoadSeconds        1      (the desktop's test ads: seconds from a request to the ad, 0..3600)
 #include <string>
 
 namespace engine {
@@ -21,7 +23,7 @@ public:
 
     // Replaces every value: defaults first, then what the file gives. A missing or malformed
     // file leaves the defaults, logs one line naming the file and gives false. A key whose
-    // value is not a text keeps its default and is named (never its value) in one line.
+    // value is not of its kind keeps its default and is named (never its value) in one line.
     bool load(const std::string& path);
     // Back to the defaults, as before any load.
     void reset();
@@ -32,6 +34,8 @@ public:
     const std::string& storePackage() const { return storePackage_; }
     const std::string& bannerAdUnit() const { return bannerAdUnit_; }
     const std::string& interstitialAdUnit() const { return interstitialAdUnit_; }
+    bool adFill() const { return adFill_; }
+    double adLoadSeconds() const { return adLoadSeconds_; }
 
 private:
     Settings() { reset(); }
@@ -42,6 +46,8 @@ private:
     std::string storePackage_;
     std::string bannerAdUnit_;
     std::string interstitialAdUnit_;
+    bool adFill_ = true;
+    double adLoadSeconds_ = 1.0;
 };
 
 }  // namespace engine
