@@ -1,6 +1,8 @@
 #include "engine/net/HttpClient.h"
 
 #include <curl/curl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -140,8 +142,38 @@ TexturePtr HttpRequest::texture() const {
 
 HttpClient::HttpClient(Limits limits) : limits_(limits) {
     globalInit();
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     multi_ = curl_multi_init();
-    if (!multi_) throw std::runtime_error("the HTTP client could not be created");
+    if (!multi_ || epoll_ < 0) {
+        if (multi_) curl_multi_cleanup(multiOf(multi_));
+        if (epoll_ >= 0) ::close(epoll_);
+        throw std::runtime_error("the HTTP client could not be created");
+    }
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_SOCKETFUNCTION, &HttpClient::onSocket);
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_TIMERFUNCTION, &HttpClient::onTimer);
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_TIMERDATA, this);
+}
+
+int HttpClient::onSocket(void*, int fd, int what, void* self, void*) {
+    auto* c = static_cast<HttpClient*>(self);
+    if (what == CURL_POLL_REMOVE) {
+        ::epoll_ctl(c->epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        return 0;
+    }
+    epoll_event ev{};
+    ev.data.fd = fd;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) ev.events |= EPOLLIN;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) ev.events |= EPOLLOUT;
+    if (::epoll_ctl(c->epoll_, EPOLL_CTL_MOD, fd, &ev) != 0) ::epoll_ctl(c->epoll_, EPOLL_CTL_ADD, fd, &ev);
+    return 0;
+}
+
+int HttpClient::onTimer(void*, long timeoutMs, void* self) {
+    auto* c = static_cast<HttpClient*>(self);
+    c->timerSet_ = timeoutMs >= 0;
+    if (c->timerSet_) c->timerDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
 }
 
 HttpClient::~HttpClient() {
@@ -152,6 +184,7 @@ HttpClient::~HttpClient() {
     }
     active_.clear();
     curl_multi_cleanup(multiOf(multi_));
+    ::close(epoll_);
 }
 
 HttpClient& HttpClient::of(Engine& engine) {
@@ -232,7 +265,23 @@ HttpRequestPtr HttpClient::start(const RequestSpec& spec) {
 void HttpClient::poll() {
     if (active_.empty()) return;
     int stillRunning = 0;
-    curl_multi_perform(multiOf(multi_), &stillRunning);
+    epoll_event events[16];
+    const int n = ::epoll_wait(epoll_, events, 16, 0);
+    for (int i = 0; i < n; ++i) {
+        int flags = 0;
+        if (events[i].events & EPOLLIN) flags |= CURL_CSELECT_IN;
+        if (events[i].events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
+        if (events[i].events & (EPOLLERR | EPOLLHUP)) flags |= CURL_CSELECT_ERR;
+        curl_multi_socket_action(multiOf(multi_), events[i].data.fd, flags, &stillRunning);
+    }
+    if (timerSet_ && std::chrono::steady_clock::now() >= timerDue_) {
+        timerSet_ = false;
+        curl_multi_socket_action(multiOf(multi_), CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+    }
+    collectFinished();
+}
+
+void HttpClient::collectFinished() {
     int left = 0;
     while (CURLMsg* msg = curl_multi_info_read(multiOf(multi_), &left)) {
         if (msg->msg != CURLMSG_DONE) continue;

@@ -2,7 +2,9 @@
 // The HTTP client: requests run in the background on libcurl's multi interface and the frame
 // loop drives them, once per frame, without ever waiting on the network (names resolve on
 // curl's own resolver threads). Starting a request, asking whether it has finished and reading
-// its body never block.
+// its body never block. The client is event-driven: a frame asks the kernel, in one call,
+// which of its sockets are ready, and curl only works on those and on its own due timers, so
+// requests that wait on a silent server cost a frame next to nothing.
 //
 // Limits every request carries, because the addresses come from servers and settings:
 //   - only http and https, also after a redirect; at most 5 redirects
@@ -13,6 +15,7 @@
 //     header, before anything is decoded)
 //   - a transfer (or a connection attempt) that makes no progress for 60 s ends as failed
 // Requests still running when the client goes (the engine quits) are dropped at once.
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -103,9 +106,15 @@ private:
     friend class HttpRequest;
     void drop(detail::Transfer& t);
     void finish(detail::Transfer& t, int code);
+    void collectFinished();
+    static int onSocket(void* easy, int fd, int what, void* self, void* socketData);
+    static int onTimer(void* multi, long timeoutMs, void* self);
 
     Limits limits_;
     void* multi_ = nullptr;  // CURLM*, kept opaque so no curl header leaks out of the engine
+    int epoll_ = -1;
+    bool timerSet_ = false;
+    std::chrono::steady_clock::time_point timerDue_;
     std::vector<std::shared_ptr<detail::Transfer>> active_;
 };
 

@@ -46,6 +46,8 @@ public:
 
     // Call after the routes are set.
     void start() {
+        // One request a connection: a client that keeps its connection would hold up stop().
+        server.set_keep_alive_max_count(1);
         port_ = server.bind_to_any_port("127.0.0.1");
         if (port_ <= 0) throw std::runtime_error("no free loopback port");
         thread_ = std::thread([this] { server.listen_after_bind(); });
