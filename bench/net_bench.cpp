@@ -12,7 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/Assemble.h"
 #include "engine/Engine.h"
+#include "engine/null/NullBackend.h"
 #include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -50,10 +52,7 @@ void BM_FrameWithRequestsInFlight(benchmark::State& state) {
     engine::Prefs::instance().openInMemory();
     engine::Random::global().seed(7);
     auto eng = std::make_unique<engine::Engine>();
-    eng->addSystem(std::make_unique<engine::Physics2D>());
-    eng->addSystem(std::make_unique<engine::AudioSystem>(false));
-    eng->addSystem(std::make_unique<engine::UISystem>());
-    eng->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(false);
+    engine::assemble(*eng, engine::nullBackend(), vantrel::assets::fontPath()).render.setEnabled(false);
     engine::net::Limits patient;
     patient.stallSeconds = 24 * 3600;  // the requests must outlast the measurement
     auto& client = eng->addSystem(std::make_unique<engine::net::HttpClient>(patient));

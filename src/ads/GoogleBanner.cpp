@@ -3,7 +3,7 @@
 #include <exception>
 
 #include "engine/core/Log.h"
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 #include "src/game/GameContainer.h"
 
 namespace vantrel {
@@ -11,8 +11,8 @@ namespace vantrel {
 namespace ads = engine::ads;
 
 GoogleBanner::GoogleBanner()
-    : adUnitIdTop(engine::Settings::instance().bannerAdUnit()),
-      intersAdUnitId(engine::Settings::instance().interstitialAdUnit()) {}
+    : adUnitIdTop(vantrel::Settings::instance().bannerAdUnit()),
+      intersAdUnitId(vantrel::Settings::instance().interstitialAdUnit()) {}
 
 GoogleBanner::GoogleBanner(const GoogleBanner& other)
     : SingletonPersistent<GoogleBanner>(other), adUnitIdTop(other.adUnitIdTop), intersAdUnitId(other.intersAdUnitId) {}

@@ -15,7 +15,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/physics/BoxCollider2D.h"
 #include "engine/platform/DataDir.h"
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/Graphic.h"
 #include "src/ads/BannerManager.h"
@@ -117,7 +117,7 @@ public:
         const fs::path file = fs::temp_directory_path() / ("vantrel-ads-settings-" + std::to_string(::getpid()) + ".json");
         std::ofstream(file) << nlohmann::json{{"adsServerUrl", AdsServer::get().url("")}}.dump();
         engine::LogCapture quiet;
-        engine::Settings::instance().load(file.string());
+        vantrel::Settings::instance().load(file.string());
         fs::remove(file);
         ClientMessage::domainName();
     }

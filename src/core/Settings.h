@@ -15,7 +15,7 @@
 //   adLoadSeconds        1      (the desktop's test ads: seconds from a request to the ad, 0..3600)
 #include <string>
 
-namespace engine {
+namespace vantrel {
 
 class Settings {
 public:
@@ -50,4 +50,4 @@ private:
     double adLoadSeconds_ = 1.0;
 };
 
-}  // namespace engine
+}  // namespace vantrel

@@ -1,4 +1,4 @@
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 
-namespace engine {
+namespace vantrel {
 
 Settings& Settings::instance() {
     static Settings settings;
@@ -30,7 +30,7 @@ bool Settings::load(const std::string& path) {
     reset();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        log("Settings file '" + path + "' not found; using the defaults");
+        engine::log("Settings file '" + path + "' not found; using the defaults");
         return false;
     }
     std::stringstream buffer;
@@ -39,7 +39,7 @@ bool Settings::load(const std::string& path) {
     // that text may be the password.
     const nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        log("Settings file '" + path + "' is not a JSON object; using the defaults");
+        engine::log("Settings file '" + path + "' is not a JSON object; using the defaults");
         return false;
     }
     const std::pair<const char*, std::string*> keys[] = {
@@ -51,7 +51,7 @@ bool Settings::load(const std::string& path) {
         const auto it = doc.find(key);
         if (it == doc.end()) continue;
         if (!it->is_string()) {
-            log(std::string("Settings file '") + path + "': " + key + " is not a text; using its default");
+            engine::log(std::string("Settings file '") + path + "': " + key + " is not a text; using its default");
             continue;
         }
         *slot = it->get<std::string>();
@@ -59,14 +59,14 @@ bool Settings::load(const std::string& path) {
     // The desktop's stand-in of the ad network: whether it fills requests, and after how long.
     if (const auto it = doc.find("adFill"); it != doc.end()) {
         if (it->is_boolean()) adFill_ = it->get<bool>();
-        else log("Settings file '" + path + "': adFill is not true or false; using its default");
+        else engine::log("Settings file '" + path + "': adFill is not true or false; using its default");
     }
     if (const auto it = doc.find("adLoadSeconds"); it != doc.end()) {
         const bool ok = it->is_number() && it->get<double>() >= 0 && it->get<double>() <= 3600;
         if (ok) adLoadSeconds_ = it->get<double>();
-        else log("Settings file '" + path + "': adLoadSeconds is not a number of seconds from 0 to 3600; using its default");
+        else engine::log("Settings file '" + path + "': adLoadSeconds is not a number of seconds from 0 to 3600; using its default");
     }
     return true;
 }
 
-}  // namespace engine
+}  // namespace vantrel
