@@ -28,6 +28,9 @@ public:
     // Called each time a run is made ready.
     void ShowBanner();
 
+    // Starts before the game flow, whose start asks this popup to show: the start step hides
+    // the popup, and must not hide one that has just been shown.
+    int executionOrder() const override { return -50; }
     void start() override;
     // Going to the background resets both flags; coming back changes nothing.
     void onApplicationPause(bool paused) override;

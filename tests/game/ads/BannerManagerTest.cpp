@@ -14,7 +14,6 @@
 #include "engine/codec/Image.h"
 #include "engine/net/HttpClient.h"
 #include "engine/physics/BoxCollider2D.h"
-#include "engine/platform/DataDir.h"
 #include "src/core/Settings.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/Graphic.h"
@@ -154,10 +153,6 @@ std::string adsList(int provider, const std::vector<Ad>& ads) {
 class HouseAd : public testsupport::GameTest {
 protected:
     HouseAd() {
-        dir_ = fs::temp_directory_path() / ("vantrel-housead-" + std::to_string(::getpid()) + "-" +
-                                            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        engine::DataDir::instance().setOverride(dir_);
         client_ = &eng().addSystem(std::make_unique<engine::net::HttpClient>());
         engine::setUrlLauncher([this](const std::vector<std::string>& argv) {
             opened_.push_back(argv.back());
@@ -171,9 +166,6 @@ protected:
         // Back to a new process's flags for the next test.
         eng().setBackground(true);
         eng().setBackground(false);
-        engine::DataDir::instance().setOverride(std::nullopt);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
 
     AdsServer& server() { return AdsServer::get(); }
@@ -231,7 +223,7 @@ protected:
         frames(2);
     }
 
-    fs::path dir_;
+    const fs::path& dir_ = data_.path;  // the data folder: the image cache is under it
     engine::net::HttpClient* client_ = nullptr;
     std::vector<std::string> opened_;
 };
