@@ -15,7 +15,9 @@ void buildHouseAd(Scene& scene, const json& cfg, GameObject& canvas) {
     GameObject& root = stretched(scene, "BannerManager", canvas);
     GameObject& panel = uiObject(scene, "bannerPanel", root, ui.at("card"));
     image(panel, "sprites/panel.png", kPaper);
-    label(scene, "Caption", panel, "MORE FROM US", kInk, ui.at("caption")).alignment = engine::TextAlign::MiddleLeft;
+    auto& caption = label(scene, "Caption", panel, "MORE FROM US", kInk, ui.at("caption"));
+    caption.alignment = engine::TextAlign::MiddleLeft;
+    caption.bold = true;
     auto& ad = button(scene, "bannerBtn", panel, "", kInk, ui.at("frame"));
     GameObject& picture = uiObject(scene, "bannerImg", ad.gameObject(), ui.at("image"));
     auto& raw = picture.addComponent<engine::RawImage>();
