@@ -76,8 +76,29 @@ void tapScreen(engine::Engine& engine) {
     engine.input().releasePointer(c);
 }
 
+engine::GameObject* findByPath(const engine::Scene& scene, const std::string& path) {
+    if (path.find('/') == std::string::npos) return scene.find(path);
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        const size_t slash = path.find('/', at);
+        parts.push_back(path.substr(at, slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    engine::GameObject* found = nullptr;
+    scene.forEachObject([&](engine::GameObject& o) {
+        if (found || !o.activeInHierarchy() || o.name() != parts.back()) return;
+        // The other names belong to ancestors, outermost first; others may sit between them.
+        size_t want = parts.size() - 1;
+        for (const engine::GameObject* a = o.parent(); a && want > 0; a = a->parent())
+            if (a->name() == parts[want - 1]) --want;
+        if (want == 0) found = &o;
+    });
+    return found;
+}
+
 bool clickObject(engine::Engine& engine, const std::string& name) {
-    engine::GameObject* o = engine.scene().find(name);
+    engine::GameObject* o = findByPath(engine.scene(), name);
     if (!o) return false;
     auto* rt = o->getComponent<engine::RectTransform>();
     if (!rt) return false;
