@@ -4,7 +4,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 #include "src/ads/BannerManager.h"
 #include "src/ads/GoogleBanner.h"
 #include "src/core/TagDefine.h"
@@ -55,7 +55,7 @@ void GameContainer::SendScoreToServer() {
     record.uid = Identity::uid();
     record.username = Identity::playerName();
     record.score = BestScore;
-    record.url = SendScore::submissionUrl(engine::Settings::instance().scoreServerUrl(), *record.uid, *record.username,
+    record.url = SendScore::submissionUrl(Settings::instance().scoreServerUrl(), *record.uid, *record.username,
                                           record.score);
     BaseOnline::Instance().SendData(*record.url, record, nullptr);
 }

@@ -7,7 +7,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 
 namespace vantrel {
 
@@ -17,7 +17,7 @@ std::vector<std::pair<std::string, std::string>> BaseOnline::requestHeaders() {
         {"accept-encoding", "gzip, deflate"},
         {"accept-language", "en-US,en;q=0.8"},
         {"UserName", "Android"},
-        {"Password", engine::Settings::instance().servicePassword()},
+        {"Password", Settings::instance().servicePassword()},
     };
 }
 

@@ -9,6 +9,7 @@
 #include "engine/codec/Image.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
+#include "src/core/Settings.h"
 #include "src/core/TagDefine.h"
 
 namespace vantrel {
@@ -61,6 +62,8 @@ std::string Identity::uid() {
 }
 
 std::string Identity::deviceName() {
+    const std::string& configured = Settings::instance().deviceName();
+    if (!configured.empty()) return configured;
     char host[HOST_NAME_MAX + 1] = {};
     if (::gethostname(host, sizeof host - 1) == 0 && host[0]) return host;
     return "Player";

@@ -1,6 +1,6 @@
 #include "src/online/ScoreMessages.h"
 
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 
 namespace vantrel {
 
@@ -30,6 +30,6 @@ std::string SendScore::submissionUrl(const std::string& base, const std::string&
 }
 
 GetTopScore::GetTopScore()
-    : url(engine::Settings::instance().scoreServerUrl() + "/api/score/gethigherscore?appId=1&topN=5") {}
+    : url(Settings::instance().scoreServerUrl() + "/api/score/gethigherscore?appId=1&topN=5") {}
 
 }  // namespace vantrel

@@ -15,17 +15,13 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
+#include "tests/support/ScratchDir.h"
 
 namespace testsupport {
 
 class OnlineTest : public ::testing::Test {
 protected:
     OnlineTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("vantrel-online-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                    std::to_string(::getpid()));
-        std::filesystem::remove_all(dataDir_);
         engine::DataDir::instance().setOverride(dataDir_);
         engine::Prefs::instance().openInMemory();
         startEngine();
@@ -33,8 +29,6 @@ protected:
     ~OnlineTest() override {
         engine_.reset();
         engine::DataDir::instance().setOverride(std::nullopt);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
 
     // A fresh engine, as after a restart of the game (the data folder stays).
@@ -67,7 +61,8 @@ protected:
     std::size_t countPrefix(const std::string& prefix) const { return capture_.countPrefix(prefix); }
 
     engine::LogCapture capture_;
-    std::filesystem::path dataDir_;
+    ScratchDir scratch_{"online"};
+    const std::filesystem::path dataDir_ = scratch_.path;
     std::unique_ptr<engine::Engine> engine_;
     engine::net::HttpClient* client_ = nullptr;
 };

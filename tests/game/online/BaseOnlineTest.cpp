@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 #include "src/online/BaseOnline.h"
-#include "support/LocalServers.h"
-#include "support/OnlineFixture.h"
+#include "tests/support/LocalServers.h"
+#include "tests/support/OnlineFixture.h"
 
 using namespace vantrel;
 using testsupport::HttpServer;
@@ -54,7 +54,7 @@ TEST_F(RunnerTest, CarriesTheFiveHeadersInOrderOnGetAndPost) {
     ASSERT_EQ(got_.size(), 2u);
     EXPECT_EQ(got_[0], OptString("ok"));
 
-    const std::string password = engine::Settings::instance().servicePassword();
+    const std::string password = vantrel::Settings::instance().servicePassword();
     auto reqs = raw.requests();
     ASSERT_EQ(reqs.size(), 2u);
     if (reqs[0].rfind("GET", 0) != 0) std::swap(reqs[0], reqs[1]);

@@ -8,7 +8,7 @@
 #include "src/core/TagDefine.h"
 #include "src/online/Identity.h"
 #include "src/online/ScoreMessages.h"
-#include "support/OnlineFixture.h"
+#include "tests/support/OnlineFixture.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 
-namespace engine {
+namespace vantrel {
 
 Settings& Settings::instance() {
     static Settings settings;
@@ -17,18 +17,19 @@ Settings& Settings::instance() {
 
 void Settings::reset() {
     scoreServerUrl_ = "http://127.0.0.1:8080";
-    adsServerUrl_ = "http://127.0.0.1:8081";
-    servicePassword_ = "change-me";
+    adsServerUrl_ = "http://127.0.0.1:8080";
+    servicePassword_ = "00-00-00-00";
     storePackage_ = "com.vantrel.game";
-    bannerAdUnit_ = "test-banner-unit-0000";
-    interstitialAdUnit_ = "test-interstitial-unit-0000";
+    bannerAdUnit_ = "ca-app-pub-3940256099942544/6300978111";
+    interstitialAdUnit_ = "ca-app-pub-3940256099942544/1033173712";
+    deviceName_.clear();
 }
 
 bool Settings::load(const std::string& path) {
     reset();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        log("Settings file '" + path + "' not found; using the defaults");
+        engine::log("Settings file '" + path + "' not found; using the defaults");
         return false;
     }
     std::stringstream buffer;
@@ -37,19 +38,20 @@ bool Settings::load(const std::string& path) {
     // that text may be the password.
     const nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        log("Settings file '" + path + "' is not a JSON object; using the defaults");
+        engine::log("Settings file '" + path + "' is not a JSON object; using the defaults");
         return false;
     }
     const std::pair<const char*, std::string*> keys[] = {
         {"scoreServerUrl", &scoreServerUrl_}, {"adsServerUrl", &adsServerUrl_},
         {"servicePassword", &servicePassword_}, {"storePackage", &storePackage_},
         {"bannerAdUnit", &bannerAdUnit_},     {"interstitialAdUnit", &interstitialAdUnit_},
+        {"deviceName", &deviceName_},
     };
     for (const auto& [key, slot] : keys) {
         const auto it = doc.find(key);
         if (it == doc.end()) continue;
         if (!it->is_string()) {
-            log(std::string("Settings file '") + path + "': " + key + " is not a text; using its default");
+            engine::log(std::string("Settings file '") + path + "': " + key + " is not a text; using its default");
             continue;
         }
         *slot = it->get<std::string>();
@@ -57,4 +59,4 @@ bool Settings::load(const std::string& path) {
     return true;
 }
 
-}  // namespace engine
+}  // namespace vantrel

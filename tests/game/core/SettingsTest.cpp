@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -13,27 +14,20 @@ namespace {
 
 class Settings : public ::testing::Test {
 protected:
-    Settings() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-settings-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
-    }
-    ~Settings() override {
-        engine::Settings::instance().reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ~Settings() override { vantrel::Settings::instance().reset(); }
     std::string write(const std::string& name, const std::string& text) {
         const fs::path p = dir_ / name;
         std::ofstream(p) << text;
         return p.string();
     }
-    static void expectDefaults(const engine::Settings& s) {
+    static void expectDefaults(const vantrel::Settings& s) {
         EXPECT_EQ(s.scoreServerUrl(), "http://127.0.0.1:8080");
-        EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8081");
-        EXPECT_EQ(s.servicePassword(), "change-me");
+        EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8080");
+        EXPECT_EQ(s.servicePassword(), "00-00-00-00");
         EXPECT_EQ(s.storePackage(), "com.vantrel.game");
-        EXPECT_EQ(s.bannerAdUnit(), "test-banner-unit-0000");
-        EXPECT_EQ(s.interstitialAdUnit(), "test-interstitial-unit-0000");
+        EXPECT_EQ(s.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
+        EXPECT_EQ(s.interstitialAdUnit(), "ca-app-pub-3940256099942544/1033173712");
+        EXPECT_EQ(s.deviceName(), "");
     }
     bool logMentions(const std::string& needle) const {
         for (const auto& l : logs_.lines())
@@ -41,9 +35,9 @@ protected:
         return false;
     }
 
-    fs::path dir_;
+    testsupport::ScratchDir dir_{"settings"};
     engine::LogCapture logs_;
-    engine::Settings& settings_ = engine::Settings::instance();
+    vantrel::Settings& settings_ = vantrel::Settings::instance();
 };
 
 }  // namespace
@@ -67,7 +61,7 @@ TEST_F(Settings, AFileOverridesWhatItNamesAndIgnoresUnknownKeys) {
     EXPECT_EQ(settings_.scoreServerUrl(), "http://127.0.0.1:9000");
     EXPECT_EQ(settings_.servicePassword(), "s3cret-override");
     EXPECT_EQ(settings_.storePackage(), "org.example.runner");
-    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:8081") << "keys not given keep their defaults";
+    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:8080") << "keys not given keep their defaults";
     EXPECT_TRUE(logs_.lines().empty());
 
     // A second load starts from the defaults again, not from the first file.
@@ -101,8 +95,8 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
     const std::string path = write("typed.json", R"({"servicePassword": 123456, "bannerAdUnit": ["x"],
                                                      "storePackage": "org.example.ok"})");
     EXPECT_TRUE(settings_.load(path));
-    EXPECT_EQ(settings_.servicePassword(), "change-me");
-    EXPECT_EQ(settings_.bannerAdUnit(), "test-banner-unit-0000");
+    EXPECT_EQ(settings_.servicePassword(), "00-00-00-00");
+    EXPECT_EQ(settings_.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
     EXPECT_EQ(settings_.storePackage(), "org.example.ok");
     EXPECT_EQ(logs_.lines().size(), 2u);
     EXPECT_FALSE(logMentions("123456"));
@@ -112,5 +106,5 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
     settings_.load((dir_ / "gone.json").string());
     settings_.load(write("pw2.json", R"({"servicePassword": "topsecret-value", })"));
     EXPECT_FALSE(logMentions("topsecret"));
-    EXPECT_FALSE(logMentions("change-me"));
+    EXPECT_FALSE(logMentions("00-00-00-00"));
 }

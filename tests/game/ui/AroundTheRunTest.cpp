@@ -29,15 +29,7 @@ namespace {
 
 class AroundTheRun : public testsupport::GameTest {
 protected:
-    AroundTheRun() : GameTest(/*render=*/true) {
-        dir_ = fs::temp_directory_path() / ("vantrel-around-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        engine::DataDir::instance().setOverride(dir_);
-    }
-    ~AroundTheRun() override {
-        engine::DataDir::instance().setOverride(std::nullopt);
-        fs::remove_all(dir_);
-    }
+    AroundTheRun() : GameTest(/*render=*/true) {}
 
     void die() {
         auto& spike = scene().createObject("TestSpike");
@@ -54,7 +46,7 @@ protected:
         die();
     }
     DeathPanel& panel() { return DeathPanel::Instance(); }
-    fs::path dir_;
+    const fs::path& dir_ = data_.path;
 };
 
 }  // namespace
@@ -105,6 +97,7 @@ TEST_F(AroundTheRun, EverySecondDeathAsksForAnInterstitialAndRetryKeepsTheCount)
         runAndDie(3);
         frames(125);
         asked.push_back(GoogleBanner::Instance()->interstitialRequests - before);
+        click("HighscoreDeathPanel/bgBtn");  // the top five covers the card until closed
         click("retryBtn");
         frames(1);
         EXPECT_EQ(player().Status, PlayerStatus::Ready);
@@ -137,6 +130,7 @@ TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
     frames(115);
     EXPECT_FALSE(marker.activeSelf()) << "hidden again 1.9 s after the write";
     frames(10);
+    click("HighscoreDeathPanel/bgBtn");  // the top five covers the card until closed
     click("retryBtn");
     fs::remove(dir_ / "Vantrel.png");
     runAndDie(2);
@@ -153,6 +147,7 @@ TEST_F(AroundTheRun, ShareCopiesTheLineOnScreenAndRateOpensTheStorePage) {
     runAndDie(12);
     frames(125);
     panel().achiveLbl->text = "what the label shows now";
+    click("HighscoreDeathPanel/bgBtn");  // the top five covers the card until closed
     click("shareBtn");
     EXPECT_EQ(engine::ShareSheet::instance().clipboardText(), "what the label shows now");
     EXPECT_TRUE(scene().find("ShareNotice") != nullptr) << "a short notice names the saved picture";
@@ -211,8 +206,7 @@ TEST_F(Store, ChoiceAppliesAtOnceAndSurvivesRetry) {
 }
 
 TEST_F(Store, ChoiceSurvivesARestart) {
-    const fs::path file = fs::temp_directory_path() / "vantrel-store-restart.json";
-    fs::remove(file);
+    const fs::path file = data_ / "prefs.json";
     engine::Prefs::instance().open(file);
     openWithBest(15);
     click("1");
@@ -220,17 +214,10 @@ TEST_F(Store, ChoiceSurvivesARestart) {
     engine_->scene().unload();
     engine_.reset();
     engine::Prefs::instance().open(file);
-    engine_ = std::make_unique<engine::Engine>();
-    engine_->addSystem(std::make_unique<engine::Physics2D>());
-    engine_->addSystem(std::make_unique<engine::AudioSystem>(false));
-    engine_->addSystem(std::make_unique<engine::UISystem>());
-    engine_->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(false);
-    registerGameScene(*engine_);
-    engine_->loadScene(kGameSceneName);
+    engine_ = testsupport::gameEngine(false);
     frames(1);
     EXPECT_EQ(player().birdBack->sprite.texture, StorePanel::Instance().avaBacks[1].texture);
     engine::Prefs::instance().openInMemory();
-    fs::remove(file);
 }
 
 TEST_F(AroundTheRun, TuningPanelShowsOnF2AndSetsTheRunSpeed) {

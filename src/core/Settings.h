@@ -6,14 +6,16 @@
 //
 //   key                  default
 //   scoreServerUrl       "http://127.0.0.1:8080"
-//   adsServerUrl         "http://127.0.0.1:8081"
-//   servicePassword      "change-me"   (a placeholder, never a real secret; never logged)
+//   adsServerUrl         "http://127.0.0.1:8080"   (the same local server as the scores)
+//   servicePassword      "00-00-00-00"   (a placeholder of the services' form, 11 digits and
+//                                         marks; never a real secret; never logged)
 //   storePackage         "com.vantrel.game"
-//   bannerAdUnit         "test-banner-unit-0000"        (fake: shows test ads only)
-//   interstitialAdUnit   "test-interstitial-unit-0000"  (fake: shows test ads only)
+//   bannerAdUnit         "ca-app-pub-3940256099942544/6300978111"  (the ad network's public
+//   interstitialAdUnit   "ca-app-pub-3940256099942544/1033173712"   test units: test ads only)
+//   deviceName           ""   (empty: the host's name is the device's name)
 #include <string>
 
-namespace engine {
+namespace vantrel {
 
 class Settings {
 public:
@@ -32,6 +34,7 @@ public:
     const std::string& storePackage() const { return storePackage_; }
     const std::string& bannerAdUnit() const { return bannerAdUnit_; }
     const std::string& interstitialAdUnit() const { return interstitialAdUnit_; }
+    const std::string& deviceName() const { return deviceName_; }
 
 private:
     Settings() { reset(); }
@@ -42,6 +45,7 @@ private:
     std::string storePackage_;
     std::string bannerAdUnit_;
     std::string interstitialAdUnit_;
+    std::string deviceName_;
 };
 
-}  // namespace engine
+}  // namespace vantrel
