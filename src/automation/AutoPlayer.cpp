@@ -189,7 +189,8 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
             GameContainer* gc = GameContainer::Stored();
             stats_.scores.push_back(gc ? gc->score : 0);
         }
-        clickObject(engine, "retryBtn");
+        // The top five comes up over the game-over card: close it first, as a player would.
+        if (!clickObject(engine, "HighscoreDeathPanel/bgBtn")) clickObject(engine, "retryBtn");
         return;
     }
     auto press = [&] {
