@@ -19,6 +19,16 @@
 
 namespace testsupport {
 
+// Waits in real time until the client has no transfer running, without running a frame.
+inline void settleNetwork(engine::net::HttpClient& client) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.running() > 0 && std::chrono::steady_clock::now() < until) {
+        client.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(client.running(), 0u) << "the network did not settle";
+}
+
 class OnlineTest : public ::testing::Test {
 protected:
     OnlineTest() {
@@ -39,14 +49,7 @@ protected:
     }
 
     // Waits in real time until no transfer is running, without running a frame.
-    void settle() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (client_->running() > 0 && std::chrono::steady_clock::now() < until) {
-            client_->poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(client_->running(), 0u) << "the network did not settle";
-    }
+    void settle() { settleNetwork(*client_); }
     // Runs frames, settling the network before each: what has been sent is answered by then.
     void framesSettled(int n) {
         for (int i = 0; i < n; ++i) {
