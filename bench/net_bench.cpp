@@ -14,15 +14,12 @@
 
 #include "engine/Assemble.h"
 #include "engine/Engine.h"
-#include "engine/null/NullBackend.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/net/HttpClient.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/null/NullBackend.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/ui/UISystem.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/game/GameContainer.h"
@@ -52,10 +49,9 @@ void BM_FrameWithRequestsInFlight(benchmark::State& state) {
     engine::Prefs::instance().openInMemory();
     engine::Random::global().seed(7);
     auto eng = std::make_unique<engine::Engine>();
-    engine::assemble(*eng, engine::nullBackend(), vantrel::assets::fontPath()).render.setEnabled(false);
-    engine::net::Limits patient;
-    patient.stallSeconds = 24 * 3600;  // the requests must outlast the measurement
-    auto& client = eng->addSystem(std::make_unique<engine::net::HttpClient>(patient));
+    const engine::Systems systems = engine::assemble(*eng, engine::nullBackend(), vantrel::assets::fontPath());
+    systems.render.setEnabled(false);
+    engine::net::HttpClient& client = systems.http;  // 60 s without progress: longer than a measurement
     vantrel::registerGameScene(*eng);
     eng->loadScene(vantrel::kGameSceneName);
     eng->runFrames(120);  // the scene's own start-up requests have finished by now

@@ -14,6 +14,8 @@ namespace vantrel::scenekit {
 
 // Ad services the flow reaches by class.
 void buildAds(Scene& scene);
+// The request runner and the image cache; they go with the scene.
+void buildOnline(Scene& scene);
 
 // The camera with the recycler behind the view, the backdrop and the player.
 void buildWorld(Scene& scene, const json& cfg);

@@ -30,6 +30,7 @@ void buildScene(Scene& scene) {
     const json cfg = loadConfig();
 
     buildAds(scene);
+    buildOnline(scene);
     scene.createObject("StateMachine").addComponent<StateMachine>();
     buildWorld(scene, cfg);
     GameObject& roadHolder = buildRoad(scene, cfg);

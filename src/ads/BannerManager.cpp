@@ -44,10 +44,8 @@ void BannerManager::RequestBanner() {
 
 void BannerManager::onGetBannerInfo(const OptString& recMess) {
     try {
-        if (!recMess) throw JsonError("no reply");
-        const auto raw = json::read<AdsRawData>(*recMess);
-        if (!raw.GetAdsListResult) throw JsonError("the reply has no GetAdsListResult");
-        const auto response = json::read<AdsResponseMessage>(*raw.GetAdsListResult);
+        const auto raw = Json::read<AdsRawData>(recMess);
+        const auto response = Json::read<AdsResponseMessage>(raw.GetAdsListResult);
         if (!response.Data) throw JsonError("the ads list has no Data");
         const AdsProviderModel& data = *response.Data;
         if (data.ProviderId != 1) return;

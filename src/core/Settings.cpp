@@ -17,13 +17,14 @@ Settings& Settings::instance() {
 
 void Settings::reset() {
     scoreServerUrl_ = "http://127.0.0.1:8080";
-    adsServerUrl_ = "http://127.0.0.1:8081";
-    servicePassword_ = "change-me";
+    adsServerUrl_ = "http://127.0.0.1:8080";
+    servicePassword_ = "00-00-00-00";
     storePackage_ = "com.vantrel.game";
     bannerAdUnit_ = "ca-app-pub-3940256099942544/6300978111";
     interstitialAdUnit_ = "ca-app-pub-3940256099942544/1033173712";
     adFill_ = true;
     adLoadSeconds_ = 1.0;
+    deviceName_.clear();
 }
 
 bool Settings::load(const std::string& path) {
@@ -46,6 +47,7 @@ bool Settings::load(const std::string& path) {
         {"scoreServerUrl", &scoreServerUrl_}, {"adsServerUrl", &adsServerUrl_},
         {"servicePassword", &servicePassword_}, {"storePackage", &storePackage_},
         {"bannerAdUnit", &bannerAdUnit_},     {"interstitialAdUnit", &interstitialAdUnit_},
+        {"deviceName", &deviceName_},
     };
     for (const auto& [key, slot] : keys) {
         const auto it = doc.find(key);

@@ -6,11 +6,13 @@
 //
 //   key                  default
 //   scoreServerUrl       "http://127.0.0.1:8080"
-//   adsServerUrl         "http://127.0.0.1:8081"
-//   servicePassword      "change-me"   (a placeholder, never a real secret; never logged)
+//   adsServerUrl         "http://127.0.0.1:8080"   (the same local server as the scores)
+//   servicePassword      "00-00-00-00"   (a placeholder of the services' form, 11 digits and
+//                                         marks; never a real secret; never logged)
 //   storePackage         "com.vantrel.game"
-//   bannerAdUnit         "ca-app-pub-3940256099942544/6300978111"  (the network's public test unit)
-//   interstitialAdUnit   "ca-app-pub-3940256099942544/1033173712"  (the network's public test unit)
+//   bannerAdUnit         "ca-app-pub-3940256099942544/6300978111"  (the ad network's public
+//   interstitialAdUnit   "ca-app-pub-3940256099942544/1033173712"   test units: test ads only)
+//   deviceName           ""   (empty: the host's name is the device's name)
 //   adFill               true   (the desktop's test ads: false makes every ad load fail)
 //   adLoadSeconds        1      (the desktop's test ads: seconds from a request to the ad, 0..3600)
 #include <string>
@@ -36,6 +38,7 @@ public:
     const std::string& interstitialAdUnit() const { return interstitialAdUnit_; }
     bool adFill() const { return adFill_; }
     double adLoadSeconds() const { return adLoadSeconds_; }
+    const std::string& deviceName() const { return deviceName_; }
 
 private:
     Settings() { reset(); }
@@ -48,6 +51,7 @@ private:
     std::string interstitialAdUnit_;
     bool adFill_ = true;
     double adLoadSeconds_ = 1.0;
+    std::string deviceName_;
 };
 
 }  // namespace vantrel

@@ -17,7 +17,7 @@ std::vector<std::pair<std::string, std::string>> BaseOnline::requestHeaders() {
         {"accept-encoding", "gzip, deflate"},
         {"accept-language", "en-US,en;q=0.8"},
         {"UserName", "Android"},
-        {"Password", vantrel::Settings::instance().servicePassword()},
+        {"Password", Settings::instance().servicePassword()},
     };
 }
 

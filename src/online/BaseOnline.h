@@ -34,7 +34,7 @@ public:
     template <class R>
     void SendData(const std::string& url, const R& data, FinishPost callback) {
         auto copy = std::make_shared<R>(data);
-        send(url, Outgoing{R::kTypeName, [copy] { return json::write(*copy); }}, std::move(callback));
+        send(url, Outgoing{R::kTypeName, [copy] { return Json::write(*copy); }}, std::move(callback));
     }
     // No record: a GET.
     void SendData(const std::string& url, std::nullptr_t, FinishPost callback) {

@@ -26,7 +26,7 @@
 // A record that is sent as a request body also names its type for the log:
 //   static constexpr const char* kTypeName = "SendScore";
 // JSON carried inside a JSON string (a text field holding a whole document) is read in two
-// steps: read the outer record, then json::read<Inner>(*outer.field).
+// steps: read the outer record, then Json::read<Inner>(*outer.field).
 //
 // The ads list, for example, is declared like this (every key of the format is a field, the
 // unused ones too, so the reader accepts them):
@@ -51,8 +51,8 @@
 //       template <class V> void fields(V& v) { BaseServerMessage::fields(v); v("Data", Data); }
 //   };
 //
-//   const auto raw = json::read<AdsRawData>(recMess);               // throws JsonError
-//   const auto ads = json::read<AdsResponseMessage>(raw.GetAdsListResult);
+//   const auto raw = Json::read<AdsRawData>(recMess);               // throws JsonError
+//   const auto ads = Json::read<AdsResponseMessage>(raw.GetAdsListResult);
 //
 // A missing list reads as an empty one, so "the first ad" must be checked (ads.Data.Ads.at(0)
 // throws std::out_of_range). Wrap a nested record or list in std::optional when a missing key
@@ -77,9 +77,7 @@ public:
     explicit JsonError(const std::string& what) : std::runtime_error(what) {}
 };
 
-namespace json {
-
-namespace detail {
+namespace jsondetail {
 
 struct Probe {
     template <class T>
@@ -197,38 +195,41 @@ void fromValue(const nlohmann::json& j, T& v, const std::string& where) {
     }
 }
 
-}  // namespace detail
+}  // namespace jsondetail
 
-template <detail::Record R>
-std::string write(const R& record) {
-    return detail::toValue(record).dump();
-}
+// Json::write(record) and Json::read<Record>(text).
+struct Json {
+    Json() = delete;
 
-template <detail::Record R>
-R read(const std::string& text) {
-    nlohmann::json doc;
-    try {
-        doc = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& e) {
-        throw JsonError(std::string("JSON parse error: ") + e.what());
+    template <jsondetail::Record R>
+    static std::string write(const R& record) {
+        return jsondetail::toValue(record).dump();
     }
-    R record{};
-    detail::fromValue(doc, record, "");
-    return record;
-}
 
-template <detail::Record R>
-R read(const char* text) {
-    return read<R>(std::string(text));
-}
+    template <jsondetail::Record R>
+    static R read(const std::string& text) {
+        nlohmann::json doc;
+        try {
+            doc = nlohmann::json::parse(text);
+        } catch (const nlohmann::json::exception& e) {
+            throw JsonError(std::string("JSON parse error: ") + e.what());
+        }
+        R record{};
+        jsondetail::fromValue(doc, record, "");
+        return record;
+    }
 
-// Absent text is no JSON at all.
-template <detail::Record R>
-R read(const OptString& text) {
-    if (!text) throw JsonError("JSON parse error: no text");
-    return read<R>(*text);
-}
+    template <jsondetail::Record R>
+    static R read(const char* text) {
+        return read<R>(std::string(text));
+    }
 
-}  // namespace json
+    // Absent text is no JSON at all.
+    template <jsondetail::Record R>
+    static R read(const OptString& text) {
+        if (!text) throw JsonError("JSON parse error: no text");
+        return read<R>(*text);
+    }
+};
 
 }  // namespace vantrel

@@ -15,17 +15,23 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
+#include "tests/support/ScratchDir.h"
 
 namespace testsupport {
+
+// Waits in real time until the client has no transfer running, without running a frame.
+inline void settleNetwork(engine::net::HttpClient& client) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.running() > 0 && std::chrono::steady_clock::now() < until) {
+        client.poll();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(client.running(), 0u) << "the network did not settle";
+}
 
 class OnlineTest : public ::testing::Test {
 protected:
     OnlineTest() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dataDir_ = std::filesystem::temp_directory_path() /
-                   ("vantrel-online-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                    std::to_string(::getpid()));
-        std::filesystem::remove_all(dataDir_);
         engine::DataDir::instance().setOverride(dataDir_);
         engine::Prefs::instance().openInMemory();
         startEngine();
@@ -33,8 +39,6 @@ protected:
     ~OnlineTest() override {
         engine_.reset();
         engine::DataDir::instance().setOverride(std::nullopt);
-        std::error_code ec;
-        std::filesystem::remove_all(dataDir_, ec);
     }
 
     // A fresh engine, as after a restart of the game (the data folder stays).
@@ -45,14 +49,7 @@ protected:
     }
 
     // Waits in real time until no transfer is running, without running a frame.
-    void settle() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (client_->running() > 0 && std::chrono::steady_clock::now() < until) {
-            client_->poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(client_->running(), 0u) << "the network did not settle";
-    }
+    void settle() { settleNetwork(*client_); }
     // Runs frames, settling the network before each: what has been sent is answered by then.
     void framesSettled(int n) {
         for (int i = 0; i < n; ++i) {
@@ -67,7 +64,8 @@ protected:
     std::size_t countPrefix(const std::string& prefix) const { return capture_.countPrefix(prefix); }
 
     engine::LogCapture capture_;
-    std::filesystem::path dataDir_;
+    ScratchDir scratch_{"online"};
+    const std::filesystem::path dataDir_ = scratch_.path;
     std::unique_ptr<engine::Engine> engine_;
     engine::net::HttpClient* client_ = nullptr;
 };

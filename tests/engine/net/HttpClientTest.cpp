@@ -6,7 +6,7 @@
 
 #include "engine/codec/Image.h"
 #include "engine/net/HttpClient.h"
-#include "support/LocalServers.h"
+#include "tests/support/LocalServers.h"
 
 using namespace engine;
 using namespace engine::net;

@@ -153,7 +153,7 @@ std::string adsList(int provider, const std::vector<Ad>& ads) {
 class HouseAd : public testsupport::GameTest {
 protected:
     HouseAd() {
-        client_ = &eng().addSystem(std::make_unique<engine::net::HttpClient>());
+        client_ = &engine::net::HttpClient::of(eng());
         engine::setUrlLauncher([this](const std::vector<std::string>& argv) {
             opened_.push_back(argv.back());
             return true;
@@ -211,6 +211,7 @@ protected:
         die();
         frames(125);
         if (scene().find("AdInterstitial")) click("AdClose");
+        click("HighscoreDeathPanel/bgBtn");  // the top five covers the card until closed
         click("retryBtn");
         frames(1);
         ASSERT_EQ(player().Status, PlayerStatus::Ready);
@@ -299,6 +300,7 @@ TEST_F(HouseAd, AnImageThatArrivesDuringTheRunWaitsForTheNextTitle) {
     die();
     frames(125);
     if (scene().find("AdInterstitial")) click("AdClose");
+    click("HighscoreDeathPanel/bgBtn");
     click("retryBtn");
     frames(1);
     EXPECT_TRUE(popupShown()) << "the next title shows it";

@@ -40,6 +40,7 @@ protected:
     void waitForButtons() { frames(125); }
     void retry() {
         if (scene().find("AdInterstitial")) click("AdClose");
+        click("HighscoreDeathPanel/bgBtn");  // the top five covers the card until closed
         click("retryBtn");
         frames(1);
     }
@@ -97,15 +98,17 @@ TEST_F(AdNetwork, TheInterstitialTakesEveryPressAndClosingLeavesTheGameOverPanel
     waitForButtons();
     ASSERT_NE(scene().find("AdInterstitial"), nullptr);
     EXPECT_EQ(GameContainer::deathCount, 2);
-    click("retryBtn");
+    // The top five's backdrop, which closes it, lies right under the interstitial.
+    click("HighscoreDeathPanel/bgBtn");
     frames(2);
-    EXPECT_EQ(player().Status, PlayerStatus::Death) << "retry is under the interstitial";
     click("AdClose");
     EXPECT_EQ(scene().find("AdInterstitial"), nullptr);
+    EXPECT_EQ(player().Status, PlayerStatus::Death);
     EXPECT_EQ(StateMachine::Instance().CurrentState(), &DeathPanel::Instance());
     EXPECT_TRUE(DeathPanel::Instance().buttonGroup->activeInHierarchy());
-    EXPECT_TRUE(HighscoreDeathPanel::Instance().guiMain->activeSelf());
+    EXPECT_TRUE(HighscoreDeathPanel::Instance().guiMain->activeSelf()) << "the press under the ad reached nothing";
     EXPECT_TRUE(bannerVisible());
+    click("HighscoreDeathPanel/bgBtn");
     click("retryBtn");
     frames(1);
     EXPECT_EQ(player().Status, PlayerStatus::Ready);

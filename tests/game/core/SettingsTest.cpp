@@ -22,11 +22,12 @@ protected:
     }
     static void expectDefaults(const vantrel::Settings& s) {
         EXPECT_EQ(s.scoreServerUrl(), "http://127.0.0.1:8080");
-        EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8081");
-        EXPECT_EQ(s.servicePassword(), "change-me");
+        EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8080");
+        EXPECT_EQ(s.servicePassword(), "00-00-00-00");
         EXPECT_EQ(s.storePackage(), "com.vantrel.game");
         EXPECT_EQ(s.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
         EXPECT_EQ(s.interstitialAdUnit(), "ca-app-pub-3940256099942544/1033173712");
+        EXPECT_EQ(s.deviceName(), "");
     }
     bool logMentions(const std::string& needle) const {
         for (const auto& l : logs_.lines())
@@ -60,7 +61,7 @@ TEST_F(Settings, AFileOverridesWhatItNamesAndIgnoresUnknownKeys) {
     EXPECT_EQ(settings_.scoreServerUrl(), "http://127.0.0.1:9000");
     EXPECT_EQ(settings_.servicePassword(), "s3cret-override");
     EXPECT_EQ(settings_.storePackage(), "org.example.runner");
-    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:8081") << "keys not given keep their defaults";
+    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:8080") << "keys not given keep their defaults";
     EXPECT_TRUE(logs_.lines().empty());
 
     // A second load starts from the defaults again, not from the first file.
@@ -94,7 +95,7 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
     const std::string path = write("typed.json", R"({"servicePassword": 123456, "bannerAdUnit": ["x"],
                                                      "storePackage": "org.example.ok"})");
     EXPECT_TRUE(settings_.load(path));
-    EXPECT_EQ(settings_.servicePassword(), "change-me");
+    EXPECT_EQ(settings_.servicePassword(), "00-00-00-00");
     EXPECT_EQ(settings_.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
     EXPECT_EQ(settings_.storePackage(), "org.example.ok");
     EXPECT_EQ(logs_.lines().size(), 2u);
@@ -105,7 +106,7 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
     settings_.load((dir_ / "gone.json").string());
     settings_.load(write("pw2.json", R"({"servicePassword": "topsecret-value", })"));
     EXPECT_FALSE(logMentions("topsecret"));
-    EXPECT_FALSE(logMentions("change-me"));
+    EXPECT_FALSE(logMentions("00-00-00-00"));
 }
 
 TEST_F(Settings, TheTestAdsFillAndDelayTakeTheirKindOrKeepTheDefault) {

@@ -7,8 +7,8 @@
 
 #include "src/core/Settings.h"
 #include "src/online/BaseOnline.h"
-#include "support/LocalServers.h"
-#include "support/OnlineFixture.h"
+#include "tests/support/LocalServers.h"
+#include "tests/support/OnlineFixture.h"
 
 using namespace vantrel;
 using testsupport::HttpServer;

@@ -6,8 +6,8 @@
 
 #include "engine/codec/Image.h"
 #include "src/online/DataManager.h"
-#include "support/LocalServers.h"
-#include "support/OnlineFixture.h"
+#include "tests/support/LocalServers.h"
+#include "tests/support/OnlineFixture.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;

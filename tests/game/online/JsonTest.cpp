@@ -48,16 +48,16 @@ TEST(Json, WritesKeysInDeclarationOrderBaseFirstAndAbsentAsNull) {
     s.big = 5000000000LL;
     s.flag = true;
     s.items = {Inner{"a", 1}, Inner{std::nullopt, 2}};
-    EXPECT_EQ(json::write(s),
+    EXPECT_EQ(Json::write(s),
               R"({"status":"ok","message":"","code":-3,"big":5000000000,"flag":true,)"
               R"("items":[{"name":"a","n":1},{"name":null,"n":2}],"nested":{"name":null,"n":0},"maybe":null})");
     // Non-ASCII text goes out as UTF-8 bytes, not escapes.
     Inner u{"Zoë & co", 1};
-    EXPECT_EQ(json::write(u), "{\"name\":\"Zo\xC3\xAB & co\",\"n\":1}");
+    EXPECT_EQ(Json::write(u), "{\"name\":\"Zo\xC3\xAB & co\",\"n\":1}");
 }
 
 TEST(Json, ReadingKeepsDefaultsForMissingKeysAndIgnoresUnknownOnes) {
-    const auto s = json::read<Sample>(
+    const auto s = Json::read<Sample>(
         R"({"code":7,"extra":{"deep":[1,2]},"message":"","status":null,"items":[{"n":4,"zzz":1},null],)"
         R"("maybe":{"name":"m"}})");
     EXPECT_EQ(s.code, 7);
@@ -73,8 +73,8 @@ TEST(Json, ReadingKeepsDefaultsForMissingKeysAndIgnoresUnknownOnes) {
     ASSERT_TRUE(s.maybe.has_value());
     EXPECT_EQ(s.maybe->name, OptString("m"));
 
-    const auto round = json::read<Sample>(json::write(s));
-    EXPECT_EQ(json::write(round), json::write(s));
+    const auto round = Json::read<Sample>(Json::write(s));
+    EXPECT_EQ(Json::write(round), Json::write(s));
 }
 
 TEST(Json, RefusesWhatIsNotTheRecord) {
@@ -91,7 +91,7 @@ TEST(Json, RefusesWhatIsNotTheRecord) {
         R"({"nested":[]})",        // list for a record
         R"({"status":3})",         // number for a text
     };
-    for (const char* text : bad) EXPECT_THROW(json::read<Sample>(std::string(text)), JsonError) << text;
-    EXPECT_THROW(json::read<Sample>(OptString()), JsonError);
-    EXPECT_NO_THROW(json::read<Sample>(R"({"code":-2147483648,"big":-9223372036854775808})"));
+    for (const char* text : bad) EXPECT_THROW(Json::read<Sample>(std::string(text)), JsonError) << text;
+    EXPECT_THROW(Json::read<Sample>(OptString()), JsonError);
+    EXPECT_NO_THROW(Json::read<Sample>(R"({"code":-2147483648,"big":-9223372036854775808})"));
 }

@@ -47,9 +47,10 @@ protected:
     }
     DeathPanel& panel() { return DeathPanel::Instance(); }
     // Every second death covers the panel with an interstitial, which takes every press until
-    // it is closed.
+    // it is closed; under it, the top five covers the card until closed.
     void retry() {
         if (scene().find("AdInterstitial")) click("AdClose");
+        click("HighscoreDeathPanel/bgBtn");
         click("retryBtn");
     }
     const fs::path& dir_ = data_.path;
@@ -159,6 +160,7 @@ TEST_F(AroundTheRun, ShareCopiesTheLineOnScreenAndRateOpensTheStorePage) {
     frames(125);
     if (scene().find("AdInterstitial")) click("AdClose");
     panel().achiveLbl->text = "what the label shows now";
+    click("HighscoreDeathPanel/bgBtn");  // the top five covers the card until closed
     click("shareBtn");
     EXPECT_EQ(engine::ShareSheet::instance().clipboardText(), "what the label shows now");
     EXPECT_TRUE(scene().find("ShareNotice") != nullptr) << "a short notice names the saved picture";
