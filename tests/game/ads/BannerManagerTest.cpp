@@ -23,6 +23,7 @@
 #include "src/online/Messages.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/LocalServers.h"
+#include "tests/support/OnlineFixture.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
@@ -181,14 +182,7 @@ protected:
             frames(1);
         }
     }
-    void settle() {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (client_->running() > 0 && std::chrono::steady_clock::now() < until) {
-            client_->poll();
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        ASSERT_EQ(client_->running(), 0u) << "the network did not settle";
-    }
+    void settle() { testsupport::settleNetwork(*client_); }
     // The list is asked for at the first frame and read at the runner's check one second later;
     // an image that is not in the cache comes a frame or two after that.
     void untilTheAdIsIn() { framesSettled(64); }
@@ -196,14 +190,6 @@ protected:
     bool popupShown() { return scene().find("bannerPanel") != nullptr; }
     BannerManager& manager() { return BannerManager::Instance(); }
 
-    void die() {
-        auto& spike = scene().createObject("TestSpike");
-        spike.setTag(TagDefine::Spike);
-        spike.setPosition(player().gameObject().position());
-        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
-        frames(2);
-        ASSERT_TRUE(player().isDead);
-    }
     // A run that ends at once, then the retry once its button is there.
     void runDieRetry() {
         startRun();

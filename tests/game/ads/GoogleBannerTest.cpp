@@ -30,12 +30,7 @@ protected:
     void runAndDie() {
         startRun();
         frames(5);
-        auto& spike = scene().createObject("TestSpike");
-        spike.setTag(TagDefine::Spike);
-        spike.setPosition(player().gameObject().position());
-        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
-        frames(2);
-        ASSERT_TRUE(player().isDead);
+        die();
     }
     void waitForButtons() { frames(125); }
     void retry() {
