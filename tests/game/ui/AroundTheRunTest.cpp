@@ -148,6 +148,9 @@ TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
 TEST_F(AroundTheRun, TheScoreNumeralClearsTheCardAndTheMarker) {
     runAndDie(88);
     frames(130);
+    // What comes up over the card (an even death's interstitial, the top five) is closed first.
+    if (scene().find("AdInterstitial")) click("AdClose");
+    click("HighscoreDeathPanel/bgBtn");
     const auto* render = engine::RenderSystem::get();
     auto rectOf = [](engine::GameObject& o) { return o.getComponent<engine::RectTransform>()->worldRect(); };
     auto childNamed = [](engine::GameObject& parent, const std::string& name) -> engine::GameObject& {
