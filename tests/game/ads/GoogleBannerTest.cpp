@@ -1,6 +1,8 @@
 // The ad network's banner and interstitial through the real scene: made once, hidden when a
 // run is made ready, shown at each death, and the interstitial asked for on even deaths.
 #include <memory>
+#include <stdexcept>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +44,39 @@ protected:
     bool bannerVisible() { return scene().find("AdBannerTop") != nullptr; }
 };
 
+// An SDK whose banner view fails to hide, as a phone's may when its view has gone.
+struct BrokenHideSdk : engine::ads::AdSdk {
+    struct Banner : engine::ads::BannerView {
+        void loadAd(const engine::ads::AdRequest&) override {}
+        void show() override {}
+        void hide() override { throw std::runtime_error("the view has gone"); }
+    };
+    struct Interstitial : engine::ads::InterstitialAd {
+        void loadAd(const engine::ads::AdRequest&) override {}
+        bool isLoaded() const override { return false; }
+        void show() override {}
+    };
+    std::unique_ptr<engine::ads::InterstitialAd> createInterstitial(const std::string&) override {
+        return std::make_unique<Interstitial>();
+    }
+    std::unique_ptr<engine::ads::BannerView> createBannerView(const std::string&, engine::ads::AdSize,
+                                                              engine::ads::AdPosition) override {
+        return std::make_unique<Banner>();
+    }
+};
+
 }  // namespace
+
+TEST_F(AdNetwork, AFailedHideIsLoggedAndTheTitleComesUpAnyway) {
+    engine::ads::setSdk(std::make_unique<BrokenHideSdk>());
+    runAndDie();
+    waitForButtons();
+    capture_.clear();
+    retry();
+    EXPECT_EQ(capture_.count("Hide Top Banner error:the view has gone"), 1u);
+    EXPECT_EQ(player().Status, PlayerStatus::Ready);
+    EXPECT_TRUE(scene().find("ScoreText") == nullptr) << "the rest of making the run ready went on";
+}
 
 TEST_F(AdNetwork, TheBannerIsMadeOnceHiddenOnEachTitleAndShownAtEachDeath) {
     GoogleBanner* banner = GoogleBanner::Instance().tryGet();
