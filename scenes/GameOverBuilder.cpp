@@ -72,7 +72,6 @@ void buildGameOver(Scene& scene, const json& cfg, GameObject& canvas) {
     GameObject& group = stretched(scene, "buttonGroup", gui);
     auto& retry = button(scene, "retryBtn", group, "sprites/button.png", roadColorOf(cfg, 0), ui.at("retry"));
     label(scene, "Label", retry.gameObject(), "RETRY", Color::white(), ui.at("retryLabel")).bold = true;
-    retry.padSubmit = true;  // so a controller alone can play again
     image(uiObject(scene, "Icon", retry.gameObject(), ui.at("retryIcon")), "sprites/icon_retry.png", Color::white(), false);
     auto& share = button(scene, "shareBtn", group, "sprites/button_round.png", kPaper, ui.at("share"));
     icon(scene, share.gameObject(), "sprites/icon_share.png", kInk, iconSize);
