@@ -36,9 +36,13 @@ done
 desktop-file-validate "$root/usr/share/applications/vantrel.desktop" || fail "the desktop entry is not valid"
 
 # Both runs start from the scratch folder, so neither finds assets through the working folder.
+# Their servers are addresses nothing answers: a local score or ads server that happens to run
+# cannot make the two pictures differ.
+printf '{"scoreServerUrl": "http://127.0.0.1:0", "adsServerUrl": "http://127.0.0.1:0"}\n' >"$scratch/settings.json"
 run() {
     (cd "$scratch" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$1" --headless --frames 20 --seed 7 \
-        --data-dir "$scratch/data-$2" --log "$scratch/$2.log" --screenshot "$scratch/$2.png" >/dev/null 2>&1) ||
+        --settings "$scratch/settings.json" --data-dir "$scratch/data-$2" --log "$scratch/$2.log" \
+        --screenshot "$scratch/$2.png" >/dev/null 2>&1) ||
         fail "the $2 game exited with code $? (log: $(cat "$scratch/$2.log" 2>/dev/null))"
     [ -s "$scratch/$2.png" ] || fail "the $2 game wrote no screenshot"
 }
