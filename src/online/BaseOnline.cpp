@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "src/core/Settings.h"
+#include "src/online/Failure.h"
 
 namespace vantrel {
 
@@ -60,20 +61,12 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Fin
     }
 
     if (callback) {
-        bool failed = false;
-        std::string error;
-        try {
+        const auto error = failureOf([&] {
             if (haveData) callback(OptString(www->text()));
             else callback(std::nullopt);
-        } catch (const std::exception& e) {
-            failed = true;
-            error = e.what();
-        } catch (...) {
-            failed = true;
-            error = "unknown failure";
-        }
-        if (failed) {
-            engine::logError("Error: " + error);
+        });
+        if (error) {
+            engine::logError("Error: " + *error);
             engine::log("Data Received: " + www->text());
             callback(std::nullopt);  // a throw from here ends the task; the frame loop logs it
         }

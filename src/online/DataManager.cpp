@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/DataDir.h"
+#include "src/online/Failure.h"
 #include "src/util/UtilsZindle.h"
 
 namespace vantrel {
@@ -77,24 +78,16 @@ engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) 
 
     mTex = www->texture();
     const engine::TexturePtr tex = mTex;  // overlapping requests overwrite mTex
-    bool failed = false;
-    std::string error;
-    try {
+    const auto error = failureOf([&] {
         if (tex && tex->width() >= kMinWidth) {
             SaveCollectionFile(fileName, *tex);
             if (callback) callback(tex);
         } else if (callback) {
             callback(nullptr);
         }
-    } catch (const std::exception& e) {
-        failed = true;
-        error = e.what();
-    } catch (...) {
-        failed = true;
-        error = "unknown failure";
-    }
-    if (failed) {
-        engine::logError("Render Image Error: " + error);
+    });
+    if (error) {
+        engine::logError("Render Image Error: " + *error);
         if (callback) callback(nullptr);
     }
     www.reset();

@@ -68,14 +68,7 @@ protected:
             frames(1);
         }
     }
-    void die() {
-        auto& spike = scene().createObject("TestSpike");
-        spike.setTag(TagDefine::Spike);
-        spike.setPosition(player().gameObject().position());
-        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
-        frames(2);
-        ASSERT_TRUE(player().isDead);
-    }
+    void die() { dieOnSpike(); }
     template <class Panel>
     std::vector<std::string> rows() {
         std::vector<std::string> out;

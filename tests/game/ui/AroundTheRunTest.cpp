@@ -31,14 +31,7 @@ class AroundTheRun : public testsupport::GameTest {
 protected:
     AroundTheRun() : GameTest(/*render=*/true) {}
 
-    void die() {
-        auto& spike = scene().createObject("TestSpike");
-        spike.setTag(TagDefine::Spike);
-        spike.setPosition(player().gameObject().position());
-        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
-        frames(2);
-        ASSERT_TRUE(player().isDead);
-    }
+    void die() { dieOnSpike(); }
     void runAndDie(int score) {
         startRun();
         frames(5);
