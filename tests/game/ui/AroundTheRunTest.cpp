@@ -137,6 +137,7 @@ TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
 TEST_F(AroundTheRun, TheScoreNumeralClearsTheCardAndTheMarker) {
     runAndDie(88);
     frames(130);
+    click("HighscoreDeathPanel/bgBtn");  // the top five, dimming the screen, comes up at two seconds
     const auto* render = engine::RenderSystem::get();
     auto rectOf = [](engine::GameObject& o) { return o.getComponent<engine::RectTransform>()->worldRect(); };
     auto childNamed = [](engine::GameObject& parent, const std::string& name) -> engine::GameObject& {
