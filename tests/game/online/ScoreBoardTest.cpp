@@ -17,6 +17,7 @@
 #include "src/online/HighscoreDeathPanel.h"
 #include "src/online/HighscorePanel.h"
 #include "src/online/Identity.h"
+#include "src/online/ScoreMessages.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/LocalServers.h"
 #include "tests/support/OnlineFixture.h"
@@ -216,4 +217,36 @@ TEST_F(ScoreBoard, WithTheServerGoneNothingChangesAndEachListLogsOneError) {
     EXPECT_EQ(rows<HighscorePanel>(), std::vector<std::string>(5, "-=-"));
     click("HighscorePanel/bgBtn");
     EXPECT_FALSE(HighscorePanel::Instance().guiMain->activeSelf());
+}
+
+TEST_F(ScoreBoard, TwoDeathsWithANameTypedInBetween) {
+    settled(70);
+    std::string device = Identity::deviceName();
+    for (int death = 0; death < 2; ++death) {
+        SCOPED_TRACE(death);
+        startRun();
+        frames(5);
+        flow().score = 3 + death;
+        die();
+        settled(121);
+        auto& panel = HighscoreDeathPanel::Instance();
+        ASSERT_TRUE(panel.guiMain->activeSelf());
+        settled(62);
+        EXPECT_EQ(rows<HighscoreDeathPanel>()[0], "p0=100") << "the list after two seconds";
+        if (death == 0) {
+            EXPECT_EQ(panel.playerName->text(), device);
+            click("HighscoreDeathPanel/playerName");
+            typeChar("!");
+        } else {
+            EXPECT_EQ(panel.playerName->text(), device + "!") << "the stored name, read at the next start";
+        }
+        click("HighscoreDeathPanel/bgBtn");
+        click("retryBtn");
+        frames(2);
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    ASSERT_EQ(submissions_.size(), 2u);
+    EXPECT_NE(submissions_[0].target.find("&username=" + percentEncode(device) + "&score=0"), std::string::npos);
+    EXPECT_NE(submissions_[1].target.find("&username=" + percentEncode(device + "!") + "&score=3"), std::string::npos)
+        << submissions_[1].target;
 }
