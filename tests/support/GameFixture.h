@@ -9,8 +9,8 @@
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/physics/BoxCollider2D.h"
 #include "engine/null/NullBackend.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
@@ -85,8 +85,8 @@ protected:
         frames(1);
         click("taptoplay");
     }
-    // A hazard where the player is: the run ends within two frames.
-    void dieOnSpike() {
+    // Ends the run on a spike dropped onto the player (two frames: the contact, then the death).
+    void die() {
         auto& spike = scene().createObject("TestSpike");
         spike.setTag(vantrel::TagDefine::Spike);
         spike.setPosition(player().gameObject().position());

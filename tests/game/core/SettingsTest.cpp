@@ -108,3 +108,26 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
     EXPECT_FALSE(logMentions("topsecret"));
     EXPECT_FALSE(logMentions("00-00-00-00"));
 }
+
+TEST_F(Settings, TheTestAdsFillAndDelayTakeTheirKindOrKeepTheDefault) {
+    struct Case {
+        const char* text;
+        bool fill;
+        double seconds;
+        size_t lines;
+    } cases[] = {
+        {R"({})", true, 1.0, 0},
+        {R"({"adFill": false, "adLoadSeconds": 2.5})", false, 2.5, 0},
+        {R"({"adLoadSeconds": 0})", true, 0.0, 0},
+        {R"({"adFill": "no", "adLoadSeconds": -1})", true, 1.0, 2},
+        {R"({"adFill": 0, "adLoadSeconds": "3"})", true, 1.0, 2},
+        {R"({"adLoadSeconds": 1e9})", true, 1.0, 1},
+    };
+    for (const auto& c : cases) {
+        logs_.clear();
+        EXPECT_TRUE(settings_.load(write("ads.json", c.text)));
+        EXPECT_EQ(settings_.adFill(), c.fill) << c.text;
+        EXPECT_EQ(settings_.adLoadSeconds(), c.seconds) << c.text;
+        EXPECT_EQ(logs_.lines().size(), c.lines) << c.text;
+    }
+}

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/HttpClient.h"
-#include "engine/physics/BoxCollider2D.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/InputField.h"
 #include "src/core/Settings.h"
@@ -69,7 +68,6 @@ protected:
             frames(1);
         }
     }
-    void die() { dieOnSpike(); }
     template <class Panel>
     std::vector<std::string> rows() {
         std::vector<std::string> out;
