@@ -48,7 +48,10 @@ protected:
         srv_.start();
         useServer(srv_.url(""));
     }
-    ~ScoreBoard() override { Settings::instance().reset(); }
+    ~ScoreBoard() override {
+        srv_.stop();  // its handlers write the lists below, which go first
+        Settings::instance().reset();
+    }
 
     // Points the settings at `base` and loads the scene afresh, as a start of the game would.
     void useServer(const std::string& base) {
