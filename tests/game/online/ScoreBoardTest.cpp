@@ -53,10 +53,11 @@ protected:
         Settings::instance().reset();
     }
 
-    // Points the settings at `base` and loads the scene afresh, as a start of the game would.
+    // Points the settings at `base` (the ads list too, so that nothing else on the machine
+    // answers) and loads the scene afresh, as a start of the game would.
     void useServer(const std::string& base) {
         const auto file = data_ / "settings.json";
-        std::ofstream(file) << R"({"scoreServerUrl": ")" + base + R"("})";
+        std::ofstream(file) << R"({"scoreServerUrl": ")" + base + R"(", "adsServerUrl": ")" + base + R"("})";
         Settings::instance().load(file.string());
         eng().loadScene(kGameSceneName);
     }
