@@ -40,7 +40,7 @@ struct Limits {
 // What the body is for: it picks the size limit.
 enum class BodyUse { Text, Image };
 
-struct RequestSpec {
+struct RequestOptions {
     std::string url;
     // Sent in this order, names exactly as given.
     std::vector<std::pair<std::string, std::string>> headers;
@@ -90,7 +90,7 @@ public:
     // The engine's client; throws std::logic_error when the engine has none.
     static HttpClient& of(Engine& engine);
 
-    HttpRequestPtr start(const RequestSpec& spec);
+    HttpRequestPtr start(const RequestOptions& options);
     // Moves every transfer on as far as it can go without waiting; marks finished ones.
     void poll();
     size_t running() const { return active_.size(); }

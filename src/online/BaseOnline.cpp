@@ -40,14 +40,14 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Fin
     std::string dataSend;
     if (data) dataSend = data->toJson();
 
-    engine::net::RequestSpec spec;
-    spec.url = url;
-    spec.headers = requestHeaders();
+    engine::net::RequestOptions options;
+    options.url = url;
+    options.headers = requestHeaders();
     if (data) {
-        spec.body = std::move(dataSend);
-        spec.contentType = "application/json; charset=utf-8";
+        options.body = std::move(dataSend);
+        options.contentType = "application/json; charset=utf-8";
     }
-    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(spec);
+    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
 
     for (;;) {
         if (timeset > static_cast<float>(timeout)) break;

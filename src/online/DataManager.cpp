@@ -70,10 +70,10 @@ void DataManager::SaveCollectionFile(const std::string& getFileID, const engine:
 
 engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) {
     const std::string fileName = fileNameOf(imgLink);
-    engine::net::RequestSpec spec;
-    spec.url = imgLink;
-    spec.use = engine::net::BodyUse::Image;
-    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(spec);
+    engine::net::RequestOptions options;
+    options.url = imgLink;
+    options.use = engine::net::BodyUse::Image;
+    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
     while (!www->isDone()) co_await engine::WaitForNextFrame{};
 
     mTex = www->texture();

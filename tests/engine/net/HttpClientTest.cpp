@@ -36,8 +36,8 @@ std::string pngOf(int w, int h) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-RequestSpec get(const std::string& url, BodyUse use = BodyUse::Text) {
-    RequestSpec s;
+RequestOptions get(const std::string& url, BodyUse use = BodyUse::Text) {
+    RequestOptions s;
     s.url = url;
     s.use = use;
     return s;
@@ -53,7 +53,7 @@ TEST(HttpClient, ResolvesNamesWithoutBlocking) {
 TEST(HttpClient, SendsHeadersInGivenOrderAndBodyMakesPost) {
     RawCapture raw;
     HttpClient client;
-    RequestSpec s;
+    RequestOptions s;
     s.headers = {{"zeta", "1"}, {"accept", "application/json"}, {"UserName", "Android"}, {"Empty", ""}, {"alpha", "2"}};
     s.url = raw.url("/get");
     auto g = client.start(s);
@@ -87,7 +87,7 @@ TEST(HttpClient, SendsHeadersInGivenOrderAndBodyMakesPost) {
 TEST(HttpClient, HeaderWithLineBreakIsRefusedBeforeAnythingIsSent) {
     RawCapture raw;
     HttpClient client;
-    RequestSpec s = get(raw.url("/"));
+    RequestOptions s = get(raw.url("/"));
     s.headers = {{"Password", "x\r\nInjected: yes"}};
     auto r = client.start(s);
     EXPECT_TRUE(r->isDone());
