@@ -14,6 +14,8 @@
 //   - an image whose width or height passes 4096 pixels is no texture (checked from its
 //     header, before anything is decoded)
 //   - a transfer (or a connection attempt) that makes no progress for 60 s ends as failed
+//   - a header whose name or value holds a line break is refused: the request finishes at
+//     once, failed, and nothing is sent
 // Requests still running when the client goes (the engine quits) are dropped at once.
 #include <chrono>
 #include <cstddef>
