@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <thread>
 
 namespace vantrel::server {
 namespace {
@@ -168,9 +169,29 @@ bool Service::bind() {
     return http_->bind_to_port(options_.bind, options_.port);
 }
 
-bool Service::run() { return http_->listen_after_bind(); }
+bool Service::run() {
+    {
+        std::lock_guard lock(runMutex_);
+        if (stopRequested_) return true;
+        running_ = true;
+    }
+    const bool ok = http_->listen_after_bind();
+    finished_ = true;
+    return ok;
+}
 
-void Service::stop() { http_->stop(); }
+void Service::stop() {
+    {
+        std::lock_guard lock(runMutex_);
+        stopRequested_ = true;
+        if (!running_) return;
+    }
+    // The library ignores a stop that comes before its loop has started; ask until it ends.
+    while (!finished_) {
+        http_->stop();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
 
 std::string Service::baseAddress(const std::string& host) const {
     // The Host header is the client's own word; use it only when it looks like a host[:port].

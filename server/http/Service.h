@@ -16,10 +16,12 @@
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -72,6 +74,10 @@ private:
     RateLimiter perUid_;
     std::unique_ptr<httplib::Server> http_;
     int port_ = 0;
+    std::mutex runMutex_;
+    bool stopRequested_ = false;
+    bool running_ = false;
+    std::atomic<bool> finished_ = false;
 };
 
 // Equal texts, compared in a time that depends only on the length of `expected`.

@@ -23,6 +23,8 @@ struct StoreBackend {
 
 const std::vector<StoreBackend>& storeBackends();
 
+inline void PrintTo(const StoreBackend& b, std::ostream* os) { *os << b.name; }
+
 // For INSTANTIATE_TEST_SUITE_P: "sqlite", ...
 std::string backendName(const ::testing::TestParamInfo<StoreBackend>& info);
 
