@@ -90,8 +90,7 @@ TEST_P(Http, ASubmissionIsStoredRankedAndShownInTheTopList) {
     const Json top = topJson(5, 1, "&score=20");
     EXPECT_EQ(top.dump(), R"({"highscore":[{"username":"Bo","score":30},{"username":"Ann","score":12}],"rank":2,"total":2})");
     // Read back with the game's own reply record: extra keys are skipped.
-    const auto msg = Json::parse(r->body).is_object() ? top.get<protocol::HighscoreResponseMessage>()
-                                                      : protocol::HighscoreResponseMessage{};
+    const auto msg = top.get<protocol::HighscoreResponseMessage>();
     ASSERT_EQ(msg.highscore.size(), 2u);
     EXPECT_EQ(msg.highscore[0].username, "Bo");
 
