@@ -4,6 +4,7 @@
 #include "server/protocol/Text.h"
 
 #include <httplib.h>
+#include <sys/socket.h>
 
 #include <charconv>
 #include <chrono>
@@ -19,6 +20,13 @@ using protocol::Json;
 // Not "application/json": the library would gzip that for clients that accept it, and these
 // bodies are too small to gain from it. The charset is what the game expects anyway.
 constexpr const char* kJson = "application/json; charset=utf-8";
+
+// The library listens with a backlog of 5; a burst of new connections then loses its first
+// packets and waits a second for the retransmission. A full-size backlog avoids that.
+class HttpServer final : public httplib::Server {
+public:
+    bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+};
 
 // A refused request: its status and the reason sent back.
 struct Refusal {
@@ -147,12 +155,15 @@ Service::Service(ServiceOptions options, Leaderboard& board, Store& store, const
       accessLog_(std::move(accessLog)),
       perAddress_(options_.addressRate, options_.addressBurst),
       perUid_(options_.uidRate, options_.uidBurst),
-      http_(std::make_unique<httplib::Server>()) {
+      http_(std::make_unique<HttpServer>()) {
     if (options_.password.empty()) throw std::invalid_argument("the service password is empty");
     const std::size_t threads = std::max<std::size_t>(options_.threads, 2);
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
     http_->set_payload_max_length(options_.maxBody);
     http_->set_keep_alive_max_count(10000);
+    // Headers and body go out in separate writes; without this each small reply waits for the
+    // client's delayed acknowledgement.
+    http_->set_tcp_nodelay(true);
     http_->set_read_timeout(10);
     http_->set_write_timeout(10);
     routes();
@@ -163,10 +174,10 @@ Service::~Service() = default;
 bool Service::bind() {
     if (options_.port == 0) {
         port_ = http_->bind_to_any_port(options_.bind);
-        return port_ > 0;
+    } else {
+        port_ = http_->bind_to_port(options_.bind, options_.port) ? options_.port : 0;
     }
-    port_ = options_.port;
-    return http_->bind_to_port(options_.bind, options_.port);
+    return port_ > 0 && static_cast<HttpServer&>(*http_).widenBacklog();
 }
 
 bool Service::run() {

@@ -35,7 +35,7 @@ struct ServiceOptions {
     std::string bind = "127.0.0.1";
     int port = 8080;  // 0 picks a free port; see Service::port()
     std::string password;  // must not be empty
-    std::size_t threads = 64;  // requests served at once; a submission holds its thread until committed
+    std::size_t threads = 128;  // requests served at once; a submission holds its thread until committed
     std::size_t maxBody = 4096;
     std::size_t maxNameChars = 20;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
