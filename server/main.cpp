@@ -8,6 +8,7 @@
 // The service password comes from --password-file or VANTREL_SERVICE_PASSWORD, never from the
 // command line (any user can read a process's arguments), and is never written to a log.
 #include "server/board/Leaderboard.h"
+#include "server/http/AccessLog.h"
 #include "server/http/AdsCatalog.h"
 #include "server/http/Service.h"
 #include "server/protocol/Records.h"
@@ -24,7 +25,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <thread>
 
@@ -75,12 +75,8 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     const AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
     auto store = openStore(db);
     Leaderboard board(*store, maxScore);
-    std::mutex logMutex;
-    Service service(options, board, *store, ads, [&logMutex](std::string_view line) {
-        std::lock_guard lock(logMutex);
-        std::fwrite(line.data(), 1, line.size(), stderr);
-        std::fputc('\n', stderr);
-    });
+    AccessLog accessLog(stderr);
+    Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); });
     if (!service.bind()) {
         say("cannot listen on " + options.bind + ":" + std::to_string(options.port));
         return 1;

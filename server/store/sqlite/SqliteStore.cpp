@@ -89,8 +89,7 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "  best     INTEGER NOT NULL,"
     "  reached  INTEGER NOT NULL,"
     "  PRIMARY KEY (app_id, uid)"
-    ") WITHOUT ROWID;"
-    "CREATE INDEX players_rank ON players (app_id, best DESC, reached);",
+    ") WITHOUT ROWID;",  // no rank index: the server ranks in memory, and each index doubles a write
 };
 
 constexpr const char* kSelect = "SELECT app_id, uid, username, best, reached FROM players";
@@ -102,7 +101,11 @@ SqliteStore::SqliteStore(const std::string& path) {
         db_ = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         exec(db_, "PRAGMA journal_mode=WAL");
         exec(db_, "PRAGMA synchronous=FULL");
-        exec(db_, "PRAGMA foreign_keys=ON");
+        // A large board's tree stays in memory (64 MiB) for the upserts.
+        exec(db_, "PRAGMA cache_size=-65536");
+        // A checkpoint runs inside whichever commit crosses this many log pages; small, frequent
+        // ones keep that commit's delay (and so the slowest answers) short.
+        exec(db_, "PRAGMA wal_autocheckpoint=250");
         migrate();
         probe_ = openConnection(path, SQLITE_OPEN_READONLY);
     } catch (...) {
