@@ -314,15 +314,19 @@ TEST_P(Http, OtherRoutesAnswer404InJson) {
 }
 
 TEST_P(Http, TheAccessLogHasOneLineWithoutTheQueryPerRequest) {
+    // The start-up health check has its line too.
+    const std::size_t before = server_->accessLines(1).size();
     submit("secret-uid", "SecretName", 3);
     get("/api/score/gethigherscore?appId=1&topN=5&score=3");
     get("/nowhere", {});
-    const auto lines = server_->accessLines();
-    ASSERT_GE(lines.size(), 3u);
-    const auto& last3 = std::vector<std::string>(lines.end() - 3, lines.end());
-    EXPECT_TRUE(last3[0].starts_with("POST /api/score/updatescore 200 ")) << last3[0];
-    EXPECT_TRUE(last3[1].starts_with("GET /api/score/gethigherscore 200 ")) << last3[1];
-    EXPECT_TRUE(last3[2].starts_with("GET /nowhere 404 ")) << last3[2];
+    const auto lines = server_->accessLines(before + 3);
+    // Lines of requests on different connections may come in either order.
+    for (const char* expected : {"POST /api/score/updatescore 200 ", "GET /api/score/gethigherscore 200 ",
+                                 "GET /nowhere 404 "}) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(expected); }),
+                  1)
+            << expected;
+    }
     for (const auto& line : lines) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
         EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
