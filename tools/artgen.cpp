@@ -952,6 +952,66 @@ Canvas drawPanel() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Colour-assist marks: one shape per road colour, drawn over tiles, pickups and the bird so a
+// player who cannot tell two road colours apart still tells their shapes apart. White with a
+// thick ink rim: the white reads on every road colour, the rim on the lightest (orange) and
+// on the sky. Never tinted. The four shapes differ in outline, not only in turn: the pairs
+// that come closest in colour (vermillion and orange, blue and green) get the most different
+// shapes, and the square and the diamond go to blue and orange, which nobody confuses.
+
+constexpr int kMarkPx = 96;
+constexpr float kMarkRim = 9;
+
+Sdf markCircle() {
+    return [](V2 p) { return sdCircle(p, {48, 48}, 31); };
+}
+Sdf markSquare() {
+    return [](V2 p) { return sdBox(p, {48, 48}, {27, 27}, 3); };
+}
+Sdf markTriangle() {
+    // Equilateral, point up, centred on its area rather than its box so it sits level.
+    static const std::vector<V2> tri = {{48, 14}, {83, 75}, {13, 75}};
+    return [](V2 p) { return sdPolygon(p, tri) - 2; };
+}
+Sdf markDiamond() {
+    static const std::vector<V2> dia = {{48, 10}, {80, 48}, {48, 86}, {16, 48}};
+    return [](V2 p) { return sdPolygon(p, dia) - 1.5f; };
+}
+
+Canvas drawMark(const Sdf& shape) {
+    Canvas cv(kMarkPx, kMarkPx);
+    // A faint shadow under the rim keeps the edge crisp on the light sky behind pickups.
+    fill(cv, shifted(grown(shape, kMarkRim + 1), {0, 2}), solid(withAlpha(kInk, 0.35f)), 4);
+    fill(cv, grown(shape, kMarkRim), solid(kInk));
+    fill(cv, shape, solid(hex(0xFFFFFF)));
+    return cv;
+}
+
+// The title switch: the four marks in a square, white for the UI to tint like every icon;
+// "off" crosses them out the way the sound icon crosses out its waves.
+Sdf assistShapes() {
+    auto at = [](const Sdf& s, V2 c, float k) {
+        return Sdf([s, c, k](V2 p) { return s((p - c) * (1 / k) + V2{48, 48}) * k; });
+    };
+    const float k = 0.62f;
+    Sdf a = at(markSquare(), {48, 48}, k), b = at(markCircle(), {112, 48}, k);
+    Sdf c = at(markTriangle(), {48, 112}, k), d = at(markDiamond(), {112, 112}, k);
+    return [=](V2 p) { return std::min({a(p), b(p), c(p), d(p)}); };
+}
+
+Canvas iconAssistOn() { return iconCanvas(assistShapes()); }
+
+Canvas iconAssistOff() {
+    Sdf shapes = assistShapes();
+    return iconCanvas([shapes](V2 p) {
+        const V2 a{24, 24}, b{136, 136};
+        // The shapes are cut back around the bar so it stays legible at button size.
+        float d = std::max(shapes(p), -(sdSegment(p, a, b) - 16));
+        return std::min(d, sdSegment(p, a, b) - 8);
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
 // Title
 
 Canvas composeAvatar(const Layers& l, Col tint) {
@@ -1192,7 +1252,7 @@ void writePreview(const std::map<std::string, Canvas>& art, const std::vector<La
 void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Layers>& avatars,
                 const std::string& path) {
     const Col road[4] = {hex(0x0072B2), hex(0x009E73), hex(0xD55E00), hex(0xE69F00)};
-    Canvas sheet(1100, 1300);
+    Canvas sheet(1100, 1470);
     for (int y = 0; y < sheet.h; ++y) {
         for (int x = 0; x < sheet.w; ++x) {
             bool odd = ((x / 20) + (y / 20)) % 2;
@@ -1207,8 +1267,9 @@ void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Laye
         blit(sheet, a, {x + 330, y}, 1);
     }
     const char* small[] = {"icon_sound_on", "icon_sound_off", "icon_rank", "icon_profile", "icon_play",
-                           "icon_retry", "icon_share", "icon_rate", "icon_back", "lock"};
-    for (int i = 0; i < 10; ++i) blit(sheet, art.at(small[i]), {90.f + (i % 5) * 170, 920.f + (i / 5) * 170}, 1);
+                           "icon_retry", "icon_share", "icon_rate", "icon_back", "lock",
+                           "icon_assist_on", "icon_assist_off"};
+    for (int i = 0; i < 12; ++i) blit(sheet, art.at(small[i]), {90.f + (i % 5) * 170, 920.f + (i / 5) * 170}, 1);
     blit(sheet, art.at("tile"), {990, 880}, 1, road[0]);
     blit(sheet, art.at("spike"), {990, 1000}, 1);
     blit(sheet, art.at("pickup"), {930, 1120}, 1, road[2]);
@@ -1218,7 +1279,7 @@ void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Laye
     savePng(sheet, path);
 
     // A 2x close-up of the road pieces and a few characters over the sky colour.
-    Canvas detail(1400, 1000);
+    Canvas detail(1400, 1300);
     fill(detail, [](V2) { return -1e9f; }, solid(hex(0xE4DDEA)));
     blit(detail, art.at("tile"), {220, 140}, 2, road[1]);
     blit(detail, art.at("spike"), {660, 120}, 2);
@@ -1233,6 +1294,15 @@ void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Laye
         size_t which = std::array<size_t, 4>{1, 2, 4, 8}[i];
         Canvas a = composeAvatar(avatars[which], road[i % 4]);
         blit(detail, a, {180.f + i * 340, 780}, 2);
+    }
+    // Each road colour's tile and pickup carrying that colour's assist mark.
+    const char* marks[4] = {"mark_square", "mark_circle", "mark_triangle", "mark_diamond"};
+    for (int i = 0; i < 4; ++i) {
+        const V2 at{180.f + i * 340, 1200};
+        blit(detail, art.at("tile"), at, 1.4f, road[i]);
+        blit(detail, art.at(marks[i]), at, 1.0f);
+        blit(detail, art.at("pickup"), at + V2{0, -170}, 1.4f, road[i]);
+        blit(detail, art.at(marks[i]), at + V2{0, -170}, 0.7f);
     }
     savePng(detail, path + ".detail.png");
 }
@@ -1302,6 +1372,12 @@ int main(int argc, char** argv) {
     art.emplace("icon_share", iconShare());
     art.emplace("icon_rate", iconRate());
     art.emplace("icon_back", iconBack());
+    art.emplace("icon_assist_on", iconAssistOn());
+    art.emplace("icon_assist_off", iconAssistOff());
+    art.emplace("mark_square", drawMark(markSquare()));
+    art.emplace("mark_circle", drawMark(markCircle()));
+    art.emplace("mark_triangle", drawMark(markTriangle()));
+    art.emplace("mark_diamond", drawMark(markDiamond()));
     art.emplace("button", drawButton());
     art.emplace("button_round", drawButtonRound());
     art.emplace("panel", drawPanel());
