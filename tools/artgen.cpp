@@ -951,6 +951,64 @@ Canvas drawPanel() {
     return cv;
 }
 
+Canvas iconClose() {
+    return iconCanvas([](V2 p) {
+        return std::min(sdSegment(p, {46, 46}, {114, 114}), sdSegment(p, {114, 46}, {46, 114})) - 12;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Test ads: what the desktop stand-in of the ad network shows. Placeholder pictures on a
+// striped test card, so nobody mistakes them for a real ad; the stand-in writes "Test Ad" on
+// them. Not tinted.
+
+const Col kAdPaper = hex(0xEEF1F8);
+const Col kAdStripe = hex(0xDDE3F0);
+const Col kAdAccent = hex(0x4C6FD6);
+
+// Light diagonal stripes 24 px apart over the whole card.
+void adStripes(Canvas& cv, const Sdf& card) {
+    fill(cv, card, solid(kAdPaper));
+    fill(cv, clipped([](V2 p) { return std::abs(std::fmod(p.x + p.y, 48.f) - 24.f) - 8.f; }, card),
+         solid(kAdStripe));
+}
+
+// A picture placeholder: a sun over two hills inside a rounded frame.
+void adPicture(Canvas& cv, V2 c, V2 half) {
+    Sdf frame = [=](V2 p) { return sdBox(p, c, half, 24); };
+    fill(cv, frame, solid(hex(0xC9D4EE)));
+    fill(cv, clipped([=](V2 p) { return sdCircle(p, c + V2{half.x * 0.45f, -half.y * 0.4f}, half.y * 0.22f); }, frame),
+         solid(hex(0xFFD166)));
+    fill(cv, clipped([=](V2 p) { return sdCircle(p, c + V2{-half.x * 0.35f, half.y * 1.35f}, half.y * 1.0f); }, frame),
+         solid(hex(0x8FA6DE)));
+    fill(cv, clipped([=](V2 p) { return sdCircle(p, c + V2{half.x * 0.45f, half.y * 1.6f}, half.y * 1.05f); }, frame),
+         solid(kAdAccent));
+}
+
+Canvas drawAdBanner() {
+    Canvas cv(960, 150);
+    Sdf card = [](V2 p) { return sdBox(p, {480, 75}, {480, 75}, 0); };
+    adStripes(cv, card);
+    fill(cv, [](V2 p) { return std::abs(sdBox(p, {480, 75}, {477, 72}, 0)) - 3; }, solid(kAdAccent));
+    adPicture(cv, {800, 75}, {52, 52});
+    fill(cv, [](V2 p) { return sdCircle(p, {902, 75}, 30); }, solid(kAdAccent));
+    fill(cv, [](V2 p) { return sdPolyline(p, {{894, 58}, {912, 75}, {894, 92}}, 8); }, solid(hex(0xFFFFFF)));
+    return cv;
+}
+
+Canvas drawAdInterstitial() {
+    Canvas cv(960, 1600);
+    Sdf card = [](V2 p) { return sdBox(p, {480, 800}, {479, 799}, 40); };
+    adStripes(cv, card);
+    adPicture(cv, {480, 640}, {400, 460});
+    for (int i = 0; i < 2; ++i) {
+        const float y = 1190.f + 44.f * i, hw = i == 0 ? 340.f : 240.f;
+        fill(cv, [=](V2 p) { return sdBox(p, {480, y}, {hw, 10}, 10); }, solid(hex(0xC9D4EE)));
+    }
+    fill(cv, [](V2 p) { return sdBox(p, {480, 1530}, {220, 42}, 42); }, solid(kAdAccent));
+    return cv;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Colour-assist marks: one shape per road colour, drawn over tiles, pickups and the bird so a
 // player who cannot tell two road colours apart still tells their shapes apart. White with a
@@ -1378,6 +1436,9 @@ int main(int argc, char** argv) {
     art.emplace("mark_circle", drawMark(markCircle()));
     art.emplace("mark_triangle", drawMark(markTriangle()));
     art.emplace("mark_diamond", drawMark(markDiamond()));
+    art.emplace("icon_close", iconClose());
+    art.emplace("ad_banner", drawAdBanner());
+    art.emplace("ad_interstitial", drawAdInterstitial());
     art.emplace("button", drawButton());
     art.emplace("button_round", drawButtonRound());
     art.emplace("panel", drawPanel());
