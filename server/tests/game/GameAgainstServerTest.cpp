@@ -5,12 +5,9 @@
 #include "support/InProcessServer.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
+#include "tests/support/RunExe.h"
 
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <fstream>
-#include <sstream>
 
 namespace vantrel::server {
 namespace {
@@ -20,18 +17,6 @@ using testing::gameHeaders;
 using testing::kTestPassword;
 using testing::ServerProcess;
 using testing::TempDir;
-
-// Runs the game to its end; its exit status and everything it printed.
-std::pair<int, std::string> runGame(const std::string& args) {
-    const std::string cmd = std::string(VANTREL_GAME_EXE) + " " + args + " 2>&1";
-    std::FILE* p = ::popen(cmd.c_str(), "r");
-    if (!p) return {-1, ""};
-    std::string out;
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    const int status = ::pclose(p);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, out};
-}
 
 TEST(GameAgainstServer, AfterTwoDeathsTheBoardHoldsThePlayer) {
     TempDir dir;
@@ -49,7 +34,7 @@ TEST(GameAgainstServer, AfterTwoDeathsTheBoardHoldsThePlayer) {
                                              "1620 click retryBtn\n"
                                              "1640 click taptoplay\n"
                                              "3400 dump " << dir.file("end.json") << "\n";
-    const auto [code, out] = runGame("--headless --frames 3700 --seed 3 --data-dir " + dir.file("data") +
+    const auto [code, out] = testsupport::runExe("--headless --frames 3700 --seed 3 --data-dir " + dir.file("data") +
                                      " --settings " + dir.file("settings.json") + " --script " + dir.file("script.txt"));
     ASSERT_EQ(code, 0) << out;
     std::ifstream endFile(dir.file("end.json"));
@@ -82,7 +67,7 @@ TEST(GameAgainstServer, TheTitleShowsTheHouseAdFromTheShippedAdsFile) {
     std::ofstream(dir.file("settings.json")) << Json{{"scoreServerUrl", base}, {"adsServerUrl", base},
                                                      {"servicePassword", kTestPassword}}.dump();
     std::ofstream(dir.file("script.txt")) << "300 dump " << dir.file("title.json") << "\n";
-    const auto [code, out] = runGame("--headless --frames 301 --data-dir " + dir.file("data") + " --settings " +
+    const auto [code, out] = testsupport::runExe("--headless --frames 301 --data-dir " + dir.file("data") + " --settings " +
                                      dir.file("settings.json") + " --script " + dir.file("script.txt") +
                                      " --screenshot " + dir.file("title.png"));
     ASSERT_EQ(code, 0) << out;
