@@ -3,6 +3,7 @@
 //   vantrel-server [--bind ADDR] [--port N] [--db FILE] [--ads FILE] [--max-score N] ...
 //   vantrel-server top [--app N] [-n N] [--db FILE]
 //   vantrel-server remove UID [--app N] [--db FILE]
+//   vantrel-server backup OUT [--db FILE]
 //   vantrel-server write-password-file --settings FILE OUT
 //
 // The service password comes from --password-file or VANTREL_SERVICE_PASSWORD, never from the
@@ -13,6 +14,7 @@
 #include "server/http/Service.h"
 #include "server/protocol/Records.h"
 #include "server/store/Store.h"
+#include "server/store/sqlite/SqliteStore.h"
 
 #include <CLI/CLI.hpp>
 
@@ -23,6 +25,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -118,6 +121,13 @@ int removePlayer(const std::string& db, const std::string& uid, std::optional<st
     return n > 0 ? 0 : 1;
 }
 
+int backup(const std::string& db, const std::string& out) {
+    if (std::filesystem::exists(out)) throw std::runtime_error(out + " already exists");
+    SqliteStore(db).backupTo(out);
+    std::printf("wrote %s\n", out.c_str());
+    return 0;
+}
+
 // Copies the game's own service password (from its settings file) into a file only the owner
 // can read, so that scripts can start a server that the game can talk to.
 int writePasswordFile(const std::string& settings, const std::string& out) {
@@ -180,6 +190,11 @@ int main(int argc, char** argv) {
     remove->add_option("--app", removeApp, "only from this appId (default: every app)");
     remove->add_option("--db", db, "the SQLite database file")->capture_default_str();
 
+    auto* backupCmd = app.add_subcommand("backup", "write a consistent copy of the database (also while serving)");
+    std::string backupOut;
+    backupCmd->add_option("out", backupOut, "the copy to write (must not exist)")->required();
+    backupCmd->add_option("--db", db, "the SQLite database file")->capture_default_str();
+
     auto* pwFile = app.add_subcommand("write-password-file",
                                       "copy the game's service password from its settings into a file");
     std::string settings, out;
@@ -190,6 +205,7 @@ int main(int argc, char** argv) {
     try {
         if (*top) return printTop(db, topApp, topN);
         if (*remove) return removePlayer(db, uid, removeApp);
+        if (*backupCmd) return backup(db, backupOut);
         if (*pwFile) return writePasswordFile(settings, out);
         return serve(options, db, adsFile, maxScore, passwordFile);
     } catch (const std::exception& e) {

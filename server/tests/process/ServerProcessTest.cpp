@@ -198,7 +198,7 @@ TEST(ServerProcess, ThePasswordComesFromAFileOrTheEnvironmentAndStaysOutOfTheLog
     }
 }
 
-TEST(ServerProcess, ModeratorToolsPrintTheBoardAndRemoveAPlayer) {
+TEST(ServerProcess, OperatorToolsPrintTheBoardBackItUpAndRemoveAPlayer) {
     TempDir dir;
     const std::string db = dir.file("scores.db");
     {
@@ -215,6 +215,16 @@ TEST(ServerProcess, ModeratorToolsPrintTheBoardAndRemoveAPlayer) {
     EXPECT_NE(top.out.find("36000"), std::string::npos) << top.out;
     EXPECT_NE(top.out.find("ann"), std::string::npos) << top.out;
     EXPECT_EQ(top.out.find("bo"), std::string::npos) << top.out;
+
+    // A backup taken while a server runs on the same file holds the board as it was.
+    {
+        ServerProcess running(dir, serveArgs(dir), passwordEnv());
+        ASSERT_TRUE(running.listening()) << running.log();
+        auto backup = runServerTool({"backup", dir.file("copy.db"), "--db", db});
+        EXPECT_EQ(backup.status, 0) << backup.out;
+        EXPECT_EQ(storedBests(dir.file("copy.db")), (std::map<std::string, int>{{"ann", 40}, {"bo", 30}, {"cheat", 36000}}));
+        EXPECT_NE(runServerTool({"backup", dir.file("copy.db"), "--db", db}).status, 0) << "never overwrites";
+    }
 
     auto removed = runServerTool({"remove", "cheat", "--db", db});
     EXPECT_EQ(removed.status, 0) << removed.out;
