@@ -176,6 +176,9 @@ int main(int argc, char** argv) {
     app.add_option("--uid-burst", options.uidBurst, "submissions one uid may send at once")
         ->check(CLI::PositiveNumber)->capture_default_str();
 
+    app.add_option("--trusted-proxy", options.trustedProxies,
+                   "address of a reverse proxy whose X-Forwarded-For names the client (repeatable)");
+
     auto* top = app.add_subcommand("top", "print a board from the database");
     std::int32_t topApp = 1;
     int topN = 20;

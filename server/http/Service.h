@@ -24,9 +24,11 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace vantrel::server {
@@ -40,6 +42,9 @@ struct ServiceOptions {
     std::size_t maxNameChars = 20;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
+    // Addresses of reverse proxies (nginx in front): for requests from them the client is the
+    // last address of X-Forwarded-For, which they set. From anyone else that header is ignored.
+    std::vector<std::string> trustedProxies;
 };
 
 class Service {
@@ -64,6 +69,7 @@ public:
 private:
     void routes();
     std::string baseAddress(const std::string& host) const;
+    std::string clientAddress(const httplib::Request& req) const;
 
     ServiceOptions options_;
     Leaderboard& board_;
