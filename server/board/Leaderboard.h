@@ -78,6 +78,7 @@ private:
     void run();
     void writeBatch(std::vector<Pending>& batch);
     Board& boardOf(std::int32_t appId);  // under an exclusive lock
+    void applyStored(const PlayerRecord& row);  // under an exclusive lock
 
     Store& store_;
     const std::int32_t maxScore_;

@@ -1,5 +1,7 @@
 #include "server/http/Service.h"
 
+#include "server/http/ClientAddress.h"
+
 #include "server/protocol/Records.h"
 #include "server/protocol/Text.h"
 
@@ -222,7 +224,8 @@ void Service::routes() {
 
     http_->set_pre_routing_handler([this](const Request& req, Response& res) {
         requestStart = std::chrono::steady_clock::now();
-        if (!perAddress_.allow(req.remote_addr)) {
+        if (!perAddress_.allow(clientAddress(req.remote_addr, req.get_header_value("X-Real-IP"),
+                                             options_.trustedProxies))) {
             refuse(res, {429, "too many requests from this address"});
             return Handled::Handled;
         }

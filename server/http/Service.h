@@ -24,6 +24,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -40,6 +41,8 @@ struct ServiceOptions {
     std::size_t maxNameChars = 20;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
+    // Peers (reverse proxies) whose X-Real-IP header names the client; see ClientAddress.h.
+    std::vector<std::string> trustedProxies;
 };
 
 class Service {
