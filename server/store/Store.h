@@ -49,7 +49,8 @@ public:
 
     // Applies every row of `rows`, in order, in one transaction: a row for a new (appId, uid)
     // is inserted as given; for a known one the name is replaced, and the best and `reached`
-    // are replaced only when the row's best is higher, so a best never goes down. Either all
+    // are replaced only when the row's best is higher, so a best never goes down (an equal
+    // best keeps the smaller `reached`). Either all
     // rows are durable when this returns, or it throws StoreError and none is written.
     virtual void commit(std::span<const PlayerRecord> rows) = 0;
 

@@ -39,7 +39,9 @@ constexpr const char* kUpsert =
     "SELECT * FROM unnest($1::integer[], $2::text[], $3::text[], $4::integer[], $5::bigint[]) "
     "ON CONFLICT (app_id, uid) DO UPDATE SET username = excluded.username, "
     "best = GREATEST(players.best, excluded.best), "
-    "reached = CASE WHEN excluded.best > players.best THEN excluded.reached ELSE players.reached END";
+    "reached = CASE WHEN excluded.best > players.best THEN excluded.reached "
+    "WHEN excluded.best = players.best THEN LEAST(players.reached, excluded.reached) "
+    "ELSE players.reached END";
 
 // A NOTIFY payload must stay under 8000 bytes.
 constexpr std::size_t kPayloadBytes = 7000;
@@ -89,7 +91,7 @@ std::vector<PlayerRecord> fold(std::span<const PlayerRecord> rows) {
         }
         PlayerRecord& kept = out[it->second];
         kept.username = r.username;
-        if (r.best > kept.best) {
+        if (r.best > kept.best || (r.best == kept.best && r.reached < kept.reached)) {
             kept.best = r.best;
             kept.reached = r.reached;
         }
