@@ -1,6 +1,7 @@
 #include "server/board/Leaderboard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantrel::server {
 
@@ -9,6 +10,7 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
     // Other processes' writes, when the store is shared; they wait on the lock while the
     // boards fill.
     std::unique_lock lock(boardsMutex_);
+    following_ = true;
     store_.follow([this](std::span<const PlayerRecord> rows) {
         std::unique_lock followLock(boardsMutex_);
         for (const PlayerRecord& row : rows) applyStored(row);
@@ -20,6 +22,7 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
         });
     } catch (...) {
         lock.unlock();
+        following_ = false;
         store_.follow({});
         throw;
     }
@@ -69,7 +72,8 @@ void Leaderboard::stop() {
     }
     queueReady_.notify_one();
     if (writer_.joinable()) writer_.join();
-    store_.follow({});
+    // Once only: the store may be gone by the destructor's call.
+    if (std::exchange(following_, false)) store_.follow({});
 }
 
 void Leaderboard::run() {

@@ -87,6 +87,7 @@ private:
     mutable std::shared_mutex boardsMutex_;
     std::map<std::int32_t, std::unique_ptr<Board>> boards_;
     std::int64_t nextReached_ = 1;  // writer only
+    bool following_ = false;  // the store delivers other processes' rows
 
     std::mutex queueMutex_;
     std::condition_variable queueReady_;

@@ -6,9 +6,11 @@
 #include "support/StoreBackends.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace vantrel::server {
 namespace {
@@ -317,12 +319,18 @@ TEST_P(Http, TheAccessLogHasOneLineWithoutTheQueryPerRequest) {
     submit("secret-uid", "SecretName", 3);
     get("/api/score/gethigherscore?appId=1&topN=5&score=3");
     get("/nowhere", {});
-    const auto lines = server_->accessLines();
-    ASSERT_GE(lines.size(), 3u);
-    const auto& last3 = std::vector<std::string>(lines.end() - 3, lines.end());
-    EXPECT_TRUE(last3[0].starts_with("POST /api/score/updatescore 200 ")) << last3[0];
-    EXPECT_TRUE(last3[1].starts_with("GET /api/score/gethigherscore 200 ")) << last3[1];
-    EXPECT_TRUE(last3[2].starts_with("GET /nowhere 404 ")) << last3[2];
+    // A line is written once its reply is out, so it may land after the next request's.
+    const std::vector<std::string> expected = {"POST /api/score/updatescore 200 ",
+                                               "GET /api/score/gethigherscore 200 ", "GET /nowhere 404 "};
+    std::vector<std::string> lines;
+    const auto missing = [&] {
+        return std::count_if(expected.begin(), expected.end(), [&](const std::string& prefix) {
+            return std::none_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
+        });
+    };
+    for (int i = 0; i < 200 && (lines = server_->accessLines(), missing() > 0); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(missing(), 0) << ::testing::PrintToString(lines);
     for (const auto& line : lines) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
         EXPECT_EQ(line.find("Secret"), std::string::npos) << line;
