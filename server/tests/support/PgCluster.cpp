@@ -146,6 +146,11 @@ PgCluster::PgCluster() {
     tx.exec("CREATE ROLE " + tx.quote_name(kUser) + " LOGIN PASSWORD " + tx.quote(kPassword));
 }
 
+std::string PgCluster::superuserOf(const std::string& location) const {
+    const auto from = location.find("@/") + 2;
+    return "host=" + dir_ + " user=postgres dbname=" + location.substr(from, location.find('?') - from);
+}
+
 std::string PgCluster::freshDatabase() {
     const std::string name = "board_" + std::to_string(++databases_);
     pqxx::connection admin(superuser(dir_));

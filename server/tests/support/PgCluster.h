@@ -22,6 +22,9 @@ public:
     // A connection string, without the password, for a new empty database.
     std::string freshDatabase();
     const std::string& socketDir() const { return dir_; }
+    // A libpq connection string for the superuser, to the database of `location` (one that
+    // freshDatabase gave), for what a test does behind the store's back.
+    std::string superuserOf(const std::string& location) const;
 
 private:
     PgCluster();
