@@ -219,6 +219,10 @@ void PostgresStore::migrate() {
         tx.exec("DELETE FROM schema_version");
         tx.exec_params("INSERT INTO schema_version (version) VALUES ($1)", kSchemaVersion);
     }
+    // Rows written without the sequence (an import, a board moved from SQLite) must not share
+    // order values with the next submissions.
+    tx.exec("SELECT setval('players_reached', m) FROM (SELECT MAX(reached) AS m FROM players) AS s "
+            "WHERE m > (SELECT last_value FROM players_reached)");
     tx.commit();
 }
 

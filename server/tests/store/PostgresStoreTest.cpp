@@ -186,6 +186,10 @@ TEST_F(PostgresStoreTest, OrderValuesAreUniqueAndIncreasingAcrossStores) {
     std::set<std::int64_t> all(fromA.begin(), fromA.end());
     all.insert(fromB.begin(), fromB.end());
     EXPECT_EQ(all.size(), 2000u);
+
+    // Rows that came in without the sequence (an import) are followed, not repeated.
+    a->commit(std::vector<PlayerRecord>{{1, "imported", "I", 1, 1'000'000}});
+    EXPECT_GT(open()->claimOrder(1).at(0), 1'000'000);
 }
 
 // The database drops every connection (a restart, an operator's kill): the next batch fails
