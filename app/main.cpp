@@ -9,6 +9,7 @@
 
 #include "engine/Assemble.h"
 #include "engine/Engine.h"
+#include "engine/ads/DesktopAdSdk.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/null/NullBackend.h"
@@ -27,6 +28,8 @@ namespace {
 // Who the game is to the desktop: its data folder's name and its window's title.
 constexpr const char* kDataFolderName = "vantrel";
 constexpr const char* kWindowTitle = "Vantrel";
+// A headless run has no window to close, so without --frames it ends by itself (ten seconds).
+constexpr long long kHeadlessFrames = 600;
 
 struct Options {
     bool headless = false;
@@ -45,6 +48,22 @@ struct Options {
 int fail(const std::string& why) {
     std::fprintf(stderr, "vantrel: error: %s\n", why.c_str());
     return 2;
+}
+
+// The desktop's test ads, as the settings ask, with the art tool's pictures. The ad unit ids are
+// vetted now, so a malformed one is named once at start.
+void setUpAds() {
+    const auto& settings = vantrel::Settings::instance();
+    engine::ads::DesktopAdSdk::Setup setup;
+    setup.fill = settings.adFill();
+    setup.loadSeconds = settings.adLoadSeconds();
+    setup.bannerArt = vantrel::assets::texture("sprites/ad_banner.png");
+    setup.interstitialArt = vantrel::assets::texture("sprites/ad_interstitial.png");
+    setup.closeIcon = vantrel::assets::texture("sprites/icon_close.png");
+    auto sdk = std::make_unique<engine::ads::DesktopAdSdk>(setup);
+    sdk->vet(settings.bannerAdUnit());
+    sdk->vet(settings.interstitialAdUnit());
+    engine::ads::setSdk(std::move(sdk));
 }
 
 int run(const Options& opt) {
@@ -69,6 +88,7 @@ int run(const Options& opt) {
     if (opt.seed) engine::Random::global().seed(*opt.seed);
     if (opt.assets) vantrel::assets::setRoot(*opt.assets);
     vantrel::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
+    setUpAds();
 
     int code = 0;
     {
@@ -93,12 +113,16 @@ int run(const Options& opt) {
         } catch (const std::exception& e) {
             code = fail(std::string("the game scene could not be built: ") + e.what());
         }
-        const long long limit = opt.frames.value_or(opt.headless ? 600 : -1);
+        const long long limit = opt.frames.value_or(opt.headless ? kHeadlessFrames : -1);
         for (long long i = 0; code == 0 && (limit < 0 || i < limit) && !eng.quitRequested(); ++i) {
             eng.frame();
             runner.afterFrame(eng);
         }
-        if (code == 0 && opt.screenshot && !render.savePng(*opt.screenshot)) code = 1;
+        if (code == 0 && opt.screenshot) {
+            // Without drawing the frame is black: say so rather than write it.
+            if (!render.enabled()) engine::log("No screenshot written: nothing is drawn with --no-render");
+            if (!render.enabled() || !render.savePng(*opt.screenshot)) code = 1;
+        }
         if (opt.autoplay) {
             const auto& st = bot.stats();
             std::string scores;
@@ -108,6 +132,7 @@ int run(const Options& opt) {
         }
         eng.quit();
         eng.scene().unload();
+        engine::ads::setSdk(nullptr);
         vantrel::assets::clearCache();
     }
     return code;
@@ -119,8 +144,13 @@ int main(int argc, char** argv) {
     CLI::App app{"Vantrel: a one-touch endless runner"};
     app.set_version_flag("--version", std::string("vantrel ") + VANTREL_VERSION);
     Options opt;
-    app.add_flag("--headless", opt.headless, "Run with no window and no audio device (frames of exactly 1/60 s)");
-    app.add_option("--frames", opt.frames, "Run this many frames, then exit")->check(CLI::NonNegativeNumber);
+    app.add_flag("--headless", opt.headless,
+                 "Run with no window and no audio device (frames of exactly 1/60 s); stops after " +
+                     std::to_string(kHeadlessFrames) + " frames unless --frames says otherwise");
+    app.add_option("--frames", opt.frames,
+                   "Run this many frames, then exit (default: until quit in a window, " +
+                       std::to_string(kHeadlessFrames) + " headless)")
+        ->check(CLI::NonNegativeNumber);
     app.add_option("--seed", opt.seed, "Seed for every random draw");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences and saved files");
     app.add_option("--log", opt.logFile, "Also write the log to this file");

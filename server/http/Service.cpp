@@ -28,6 +28,8 @@ constexpr const char* kJson = "application/json; charset=utf-8";
 class HttpServer final : public httplib::Server {
 public:
     bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
+    // False once stop() has closed the listening socket.
+    bool listening() const { return svr_sock_ != INVALID_SOCKET; }
 };
 
 // A refused request: its status and the reason sent back.
@@ -199,9 +201,11 @@ void Service::stop() {
         stopRequested_ = true;
         if (!running_) return;
     }
-    // The library ignores a stop that comes before its loop has started; ask until it ends.
+    // The library ignores a stop that comes before its loop has started; ask until the
+    // listening socket is closed, then wait for the requests in flight.
+    auto& http = static_cast<HttpServer&>(*http_);
     while (!finished_) {
-        http_->stop();
+        if (http.listening()) http.stop();
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 }

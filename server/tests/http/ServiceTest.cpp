@@ -316,21 +316,19 @@ TEST_P(Http, OtherRoutesAnswer404InJson) {
 }
 
 TEST_P(Http, TheAccessLogHasOneLineWithoutTheQueryPerRequest) {
+    // The start-up health check has its line too.
+    const std::size_t before = server_->accessLines(1).size();
     submit("secret-uid", "SecretName", 3);
     get("/api/score/gethigherscore?appId=1&topN=5&score=3");
     get("/nowhere", {});
-    // A line is written once its reply is out, so it may land after the next request's.
-    const std::vector<std::string> expected = {"POST /api/score/updatescore 200 ",
-                                               "GET /api/score/gethigherscore 200 ", "GET /nowhere 404 "};
-    std::vector<std::string> lines;
-    const auto missing = [&] {
-        return std::count_if(expected.begin(), expected.end(), [&](const std::string& prefix) {
-            return std::none_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(prefix); });
-        });
-    };
-    for (int i = 0; i < 200 && (lines = server_->accessLines(), missing() > 0); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_EQ(missing(), 0) << ::testing::PrintToString(lines);
+    const auto lines = server_->accessLines(before + 3);
+    // Lines of requests on different connections may come in either order.
+    for (const char* expected : {"POST /api/score/updatescore 200 ", "GET /api/score/gethigherscore 200 ",
+                                 "GET /nowhere 404 "}) {
+        EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.starts_with(expected); }),
+                  1)
+            << expected;
+    }
     for (const auto& line : lines) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
         EXPECT_EQ(line.find("Secret"), std::string::npos) << line;

@@ -73,7 +73,14 @@ httplib::Client InProcessServer::client() const {
     return c;
 }
 
-std::vector<std::string> InProcessServer::accessLines() const {
+std::vector<std::string> InProcessServer::accessLines(std::size_t atLeast) const {
+    for (int i = 0; i < 200; ++i) {
+        {
+            std::lock_guard lock(logMutex_);
+            if (log_.size() >= atLeast) return log_;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     std::lock_guard lock(logMutex_);
     return log_;
 }

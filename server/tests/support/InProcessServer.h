@@ -39,7 +39,9 @@ public:
 
     int port() const { return service_->port(); }
     httplib::Client client() const;
-    std::vector<std::string> accessLines() const;
+    // The access lines so far, once there are at least `atLeast` (waits up to two seconds: a
+    // line is added just after its reply has gone out).
+    std::vector<std::string> accessLines(std::size_t atLeast = 0) const;
     Store& store() { return *store_; }
 
 private:

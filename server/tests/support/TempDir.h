@@ -1,23 +1,18 @@
-// A fresh directory under the system's temporary folder, removed with its contents at the end.
+// The game tests' scratch folder, with the two spellings the server tests use.
 #pragma once
+
+#include "tests/support/ScratchDir.h"
 
 #include <filesystem>
 #include <string>
 
 namespace vantrel::server::testing {
 
-class TempDir {
+class TempDir : public testsupport::ScratchDir {
 public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::string file(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
+    TempDir() : ScratchDir("server") {}
+    const std::filesystem::path& path() const { return ScratchDir::path; }
+    std::string file(const std::string& name) const { return (ScratchDir::path / name).string(); }
 };
 
 }  // namespace vantrel::server::testing

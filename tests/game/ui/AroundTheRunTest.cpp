@@ -13,6 +13,7 @@
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "src/ads/GoogleBanner.h"
 #include "src/core/TagDefine.h"
 #include "src/online/HighscoreDeathPanel.h"
@@ -31,14 +32,6 @@ class AroundTheRun : public testsupport::GameTest {
 protected:
     AroundTheRun() : GameTest(/*render=*/true) {}
 
-    void die() {
-        auto& spike = scene().createObject("TestSpike");
-        spike.setTag(TagDefine::Spike);
-        spike.setPosition(player().gameObject().position());
-        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
-        frames(2);
-        ASSERT_TRUE(player().isDead);
-    }
     void runAndDie(int score) {
         startRun();
         frames(5);
@@ -46,6 +39,13 @@ protected:
         die();
     }
     DeathPanel& panel() { return DeathPanel::Instance(); }
+    // Every second death covers the panel with an interstitial, which takes every press until
+    // it is closed; under it, the top five covers the card until closed.
+    void retry() {
+        if (scene().find("AdInterstitial")) click("AdClose");
+        click("HighscoreDeathPanel/bgBtn");
+        click("retryBtn");
+    }
     const fs::path& dir_ = data_.path;
 };
 
@@ -90,21 +90,28 @@ TEST_F(AroundTheRun, DeathShowsBestScoreAndLineThenButtonsAfterTwoSeconds) {
 }
 
 TEST_F(AroundTheRun, EverySecondDeathAsksForAnInterstitialAndRetryKeepsTheCount) {
-    const int start = GameContainer::deathCount;
-    std::vector<int> asked;
-    for (int i = 0; i < 3; ++i) {
-        const int before = GoogleBanner::Instance()->interstitialRequests;
+    // An interstitial is used up by being shown and not requested again until a show finds it
+    // missing: that death is stepped back, so the one after it asks again.
+    GameContainer::deathCount = 1;
+    frames(1);  // the first interstitial is asked for at start
+    struct Death {
+        int count;        // the count when the game-over panel is done
+        bool shown;       // the interstitial covers the panel
+        size_t requests;  // new interstitials asked for
+    } expected[] = {{2, true, 0}, {3, false, 0}, {3, false, 1}, {4, true, 0}};
+    for (const Death& e : expected) {
+        capture_.clear();
         runAndDie(3);
         frames(125);
-        asked.push_back(GoogleBanner::Instance()->interstitialRequests - before);
-        click("retryBtn");
+        EXPECT_EQ(GameContainer::deathCount, e.count);
+        EXPECT_EQ(scene().find("AdInterstitial") != nullptr, e.shown) << "count " << e.count;
+        EXPECT_EQ(capture_.count("Init Banner Popup"), e.requests) << "count " << e.count;
+        retry();
         frames(1);
         EXPECT_EQ(player().Status, PlayerStatus::Ready);
         EXPECT_TRUE(TitleMenuPanel::Instance().guiMain->activeSelf()) << "retry brings back the title";
         EXPECT_EQ(StateMachine::Instance().CurrentState(), &TitleMenuPanel::Instance());
     }
-    EXPECT_EQ(GameContainer::deathCount, start + 3);
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(asked[i], (start + i + 1) % 2 == 0 ? 1 : 0) << "death " << start + i + 1;
 }
 
 TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
@@ -129,11 +136,62 @@ TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
     frames(115);
     EXPECT_FALSE(marker.activeSelf()) << "hidden again 1.9 s after the write";
     frames(10);
-    click("retryBtn");
+    retry();
     fs::remove(dir_ / "Vantrel.png");
     runAndDie(2);
     frames(5);
     EXPECT_TRUE(fs::exists(dir_ / "Vantrel.png")) << "written again at the next death";
+}
+
+// The run's score stays up at death: its digits must clear the card and the capture marker, or
+// the shared picture carries a cut numeral.
+TEST_F(AroundTheRun, TheScoreNumeralClearsTheCardAndTheMarker) {
+    runAndDie(88);
+    frames(130);
+    // What comes up over the card (an even death's interstitial, the top five) is closed first.
+    if (scene().find("AdInterstitial")) click("AdClose");
+    click("HighscoreDeathPanel/bgBtn");
+    const auto* render = engine::RenderSystem::get();
+    auto rectOf = [](engine::GameObject& o) { return o.getComponent<engine::RectTransform>()->worldRect(); };
+    auto childNamed = [](engine::GameObject& parent, const std::string& name) -> engine::GameObject& {
+        for (size_t i = 0; i < parent.childCount(); ++i)
+            if (parent.child(i)->name() == name) return *parent.child(i);
+        throw std::runtime_error("no child " + name);
+    };
+    const engine::Rect score = rectOf(flow().scoreTxt->gameObject());
+    int lowestInk = -1;  // rows count up from the bottom of the frame
+    for (int y = static_cast<int>(score.y); y < static_cast<int>(score.y + score.h) && lowestInk < 0; ++y)
+        for (int x = static_cast<int>(score.x); x < static_cast<int>(score.x + score.w); ++x) {
+            const engine::Color c = render->pixelAt(x, y);
+            if (c.r < 0.3f && c.b < 0.4f) {
+                lowestInk = y;
+                break;
+            }
+        }
+    ASSERT_GE(lowestInk, 0) << "the numeral is drawn";
+    engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();
+    const engine::Rect frame = rectOf(marker);
+    const engine::Rect bar = rectOf(childNamed(marker, "Top"));
+    const engine::Rect card = rectOf(childNamed(*panel().guiMain, "Card"));
+    EXPECT_GT(static_cast<float>(lowestInk), frame.y + frame.h);
+    EXPECT_GT(static_cast<float>(lowestInk), bar.y + bar.h) << "clear of the marker's top bar";
+    EXPECT_GT(static_cast<float>(lowestInk), card.y + card.h) << "clear of the card";
+}
+
+// A data folder that cannot be made (a file stands where it would go): the capture fails, and
+// its marker must not stay over the buttons.
+TEST_F(AroundTheRun, ACaptureThatCannotBeWrittenStillHidesItsMarker) {
+    std::ofstream(dir_ / "taken") << "a file, not a folder";
+    engine::DataDir::instance().setOverride(dir_ / "taken" / "data");
+    runAndDie(2);
+    engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();
+    capture_.clear();
+    frames(3);
+    EXPECT_FALSE(marker.activeSelf());
+    EXPECT_EQ(capture_.countPrefix("Error: "), 1u) << "the failure is logged once";
+    frames(125);
+    EXPECT_FALSE(marker.activeSelf());
+    EXPECT_TRUE(panel().buttonGroup->activeSelf()) << "the buttons come as usual";
 }
 
 TEST_F(AroundTheRun, ShareCopiesTheLineOnScreenAndRateOpensTheStorePage) {
@@ -144,7 +202,9 @@ TEST_F(AroundTheRun, ShareCopiesTheLineOnScreenAndRateOpensTheStorePage) {
     });
     runAndDie(12);
     frames(125);
+    if (scene().find("AdInterstitial")) click("AdClose");
     panel().achiveLbl->text = "what the label shows now";
+    click("HighscoreDeathPanel/bgBtn");  // the top five covers the card until closed
     click("shareBtn");
     EXPECT_EQ(engine::ShareSheet::instance().clipboardText(), "what the label shows now");
     EXPECT_TRUE(scene().find("ShareNotice") != nullptr) << "a short notice names the saved picture";
@@ -238,5 +298,17 @@ TEST_F(AroundTheRun, TuningPanelShowsOnF2AndSetsTheRunSpeed) {
     atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::Enter); e.input().releaseKey(engine::Key::Enter); });
     EXPECT_EQ(eng().time().timeScale, 0.0f) << "the third field is bound too";
     eng().time().timeScale = 1;
-    engine::RenderSystem::get()->savePng("/tmp/vantrel-tuning.png");
+
+    // What the designer sees: the field drawn over the game, the typed speed in ink inside it.
+    frames(1);
+    const auto* render = engine::RenderSystem::get();
+    const engine::Rect box = scene().find("SpeedIn")->getComponent<engine::RectTransform>()->worldRect();
+    const engine::Color corner = render->pixelAt(static_cast<int>(box.x) + 3, static_cast<int>(box.y) + 3);
+    EXPECT_NEAR(corner.r, 0.92f, 0.02f);
+    EXPECT_NEAR(corner.b, 0.97f, 0.02f);
+    int ink = 0;
+    for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+        for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x)
+            ink += render->pixelAt(x, y).r < 0.3f;
+    EXPECT_GT(ink, 200) << "the digits of 12.5";
 }
