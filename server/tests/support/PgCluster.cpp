@@ -1,5 +1,7 @@
 #include "support/PgCluster.h"
 
+#include "support/Spawn.h"
+
 #include <pqxx/pqxx>
 
 #include <fcntl.h>
@@ -38,20 +40,11 @@ std::string binDir() {
 int runTool(std::vector<std::string> args, const std::string& log) {
     args[0] = binDir() + "/" + args[0];
     if (::geteuid() == 0) args.insert(args.begin(), {"/usr/sbin/runuser", "-u", "postgres", "--"});
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    try {
+        return waitFor(spawnLogged(args, log, true), 120'000).value_or(-1);
+    } catch (const std::runtime_error&) {
+        return -1;
+    }
 }
 
 std::string readFile(const std::string& path) {

@@ -1,12 +1,12 @@
 #include "support/TestNginx.h"
 
+#include "support/Spawn.h"
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -16,8 +16,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace vantrel::server::testing {
 namespace {
@@ -95,36 +93,22 @@ bool TestNginx::start(const std::string& prefix, const std::string& site, const 
         << "  scgi_temp_path " << prefix << "/scgi;\n"
         << "  include " << prefix << "/vantrel.conf;\n}\n";
 
-    std::vector<std::string> args = {kNginx, "-p", prefix + "/", "-c", prefix + "/nginx.conf", "-e",
-                                     prefix + "/error.log"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    if (posix_spawn(&pid, kNginx, nullptr, nullptr, argv.data(), environ) != 0) return false;
+    const pid_t pid = spawnLogged({kNginx, "-p", prefix + "/", "-c", prefix + "/nginx.conf", "-e", prefix + "/error.log"},
+                                  prefix + "/nginx.out");
     for (int i = 0; i < 500; ++i) {
         if (accepts(port)) {
             pid_ = pid;
             return true;
         }
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return false;  // could not start (port taken?)
+        if (waitFor(pid, 0)) return false;  // could not start (port taken?)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ::kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    stopProcess(pid, SIGKILL, 0);
     return false;
 }
 
 TestNginx::~TestNginx() {
-    if (pid_ <= 0) return;
-    ::kill(pid_, SIGTERM);
-    for (int i = 0; i < 300; ++i) {
-        if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ::kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    if (pid_ > 0) stopProcess(pid_, SIGTERM, 3000);
 }
 
 httplib::Client TestNginx::client() const {
