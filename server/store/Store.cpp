@@ -20,7 +20,7 @@ std::string describeStore(const std::string& location) {
     try {
         return "PostgreSQL " + postgresTarget(location, {}).display;
     } catch (const StoreError&) {
-        return "PostgreSQL (unreadable connection string)";
+        return "PostgreSQL (connection string not shown)";
     }
 }
 
