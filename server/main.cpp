@@ -3,6 +3,7 @@
 //   vantrel-server [--bind ADDR] [--port N] [--db FILE|postgresql://...] [--ads FILE] [--max-score N] ...
 //   vantrel-server top [--app N] [-n N] [--db FILE]
 //   vantrel-server remove UID [--app N] [--db FILE]
+//   vantrel-server backup OUT [--db FILE]
 //   vantrel-server write-password-file --settings FILE OUT
 //
 // The service password comes from --password-file or VANTREL_SERVICE_PASSWORD, never from the
@@ -13,6 +14,8 @@
 #include "server/http/Service.h"
 #include "server/protocol/Records.h"
 #include "server/store/Store.h"
+#include "server/store/postgres/ConnectionString.h"
+#include "server/store/sqlite/SqliteStore.h"
 
 #include <CLI/CLI.hpp>
 
@@ -23,6 +26,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -131,6 +135,15 @@ int removePlayer(const std::string& db, const std::string& dbPass, const std::st
     return n > 0 ? 0 : 1;
 }
 
+int backup(const std::string& db, const std::string& out) {
+    if (isPostgresLocation(db))
+        throw std::runtime_error("backup copies a SQLite file; back a PostgreSQL database up with pg_dump");
+    if (std::filesystem::exists(out)) throw std::runtime_error(out + " already exists");
+    SqliteStore(db).backupTo(out);
+    std::printf("wrote %s\n", out.c_str());
+    return 0;
+}
+
 // Copies the game's own service password (from its settings file) into a file only the owner
 // can read, so that scripts can start a server that the game can talk to.
 int writePasswordFile(const std::string& settings, const std::string& out) {
@@ -187,7 +200,7 @@ int main(int argc, char** argv) {
         ->check(CLI::PositiveNumber)->capture_default_str();
 
     app.add_option("--trusted-proxy", options.trustedProxies,
-                   "address of a reverse proxy whose X-Real-IP header names the client (repeatable)");
+                   "address of a reverse proxy whose X-Forwarded-For names the client (repeatable)");
 
     auto* top = app.add_subcommand("top", "print a board from the database");
     std::int32_t topApp = 1;
@@ -203,6 +216,11 @@ int main(int argc, char** argv) {
     remove->add_option("--app", removeApp, "only from this appId (default: every app)");
     dbOptions(*remove);
 
+    auto* backupCmd = app.add_subcommand("backup", "write a consistent copy of the database (also while serving)");
+    std::string backupOut;
+    backupCmd->add_option("out", backupOut, "the copy to write (must not exist)")->required();
+    backupCmd->add_option("--db", db, "the SQLite database file")->capture_default_str();
+
     auto* pwFile = app.add_subcommand("write-password-file",
                                       "copy the game's service password from its settings into a file");
     std::string settings, out;
@@ -212,6 +230,7 @@ int main(int argc, char** argv) {
     CLI11_PARSE(app, argc, argv);
     try {
         if (*pwFile) return writePasswordFile(settings, out);
+        if (*backupCmd) return backup(db, backupOut);
         const std::string dbPass = dbPassword(dbPasswordFile);
         if (*top) return printTop(db, dbPass, topApp, topN);
         if (*remove) return removePlayer(db, dbPass, uid, removeApp);

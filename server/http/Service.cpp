@@ -1,13 +1,13 @@
 #include "server/http/Service.h"
 
-#include "server/http/ClientAddress.h"
-
 #include "server/protocol/Records.h"
 #include "server/protocol/Text.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
 
+#include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -221,6 +221,20 @@ std::string Service::baseAddress(const std::string& host) const {
     return "http://" + options_.bind + ":" + std::to_string(port_);
 }
 
+std::string Service::clientAddress(const httplib::Request& req) const {
+    const auto& proxies = options_.trustedProxies;
+    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end()) return req.remote_addr;
+    const std::string forwarded = req.get_header_value("X-Forwarded-For");
+    std::string_view last = forwarded;
+    if (const auto comma = last.rfind(','); comma != std::string_view::npos) last.remove_prefix(comma + 1);
+    while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
+    while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
+    const bool plain = !last.empty() && last.size() <= 45 && std::all_of(last.begin(), last.end(), [](char c) {
+        return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':';
+    });
+    return plain ? std::string(last) : req.remote_addr;
+}
+
 void Service::routes() {
     using httplib::Request;
     using httplib::Response;
@@ -228,8 +242,7 @@ void Service::routes() {
 
     http_->set_pre_routing_handler([this](const Request& req, Response& res) {
         requestStart = std::chrono::steady_clock::now();
-        if (!perAddress_.allow(clientAddress(req.remote_addr, req.get_header_value("X-Real-IP"),
-                                             options_.trustedProxies))) {
+        if (!perAddress_.allow(clientAddress(req))) {
             refuse(res, {429, "too many requests from this address"});
             return Handled::Handled;
         }

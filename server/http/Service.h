@@ -28,6 +28,7 @@
 
 namespace httplib {
 class Server;
+struct Request;
 }
 
 namespace vantrel::server {
@@ -41,7 +42,8 @@ struct ServiceOptions {
     std::size_t maxNameChars = 20;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
-    // Peers (reverse proxies) whose X-Real-IP header names the client; see ClientAddress.h.
+    // Addresses of reverse proxies (nginx in front): for requests from them the client is the
+    // last address of X-Forwarded-For, which they set. From anyone else that header is ignored.
     std::vector<std::string> trustedProxies;
 };
 
@@ -67,6 +69,7 @@ public:
 private:
     void routes();
     std::string baseAddress(const std::string& host) const;
+    std::string clientAddress(const httplib::Request& req) const;
 
     ServiceOptions options_;
     Leaderboard& board_;

@@ -192,6 +192,10 @@ std::size_t SqliteStore::remove(std::string_view uid, std::optional<std::int32_t
     return static_cast<std::size_t>(sqlite3_changes(db_));
 }
 
+void SqliteStore::backupTo(const std::string& path) {
+    Statement(db_, "VACUUM INTO ?").bind(1, path).step();
+}
+
 bool SqliteStore::healthy() {
     std::lock_guard lock(probeMutex_);
     try {

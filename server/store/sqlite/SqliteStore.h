@@ -28,6 +28,10 @@ public:
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
 
+    // Writes a consistent copy of the database, as of now, to a new file at `path` (which must
+    // not exist). Safe while a server writes to the same database.
+    void backupTo(const std::string& path);
+
     // The schema version this build writes.
     static constexpr int kSchemaVersion = 1;
 

@@ -360,6 +360,34 @@ TEST_P(Http, TooManyRequestsFromOneAddressOrForOneUid) {
     EXPECT_EQ(statuses.back(), 429);
 }
 
+// Behind a proxy every request comes from its address: the client is the one it names.
+TEST_P(Http, ARequestFromATrustedProxyCountsForTheClientItNames) {
+    const auto from = [&](const std::string& client) {
+        httplib::Headers h;
+        h.emplace("X-Forwarded-For", "10.9.9.9, " + client);
+        return get("/healthz", h)->status;
+    };
+    ServiceOptions behindProxy;
+    behindProxy.addressRate = 0.001;
+    behindProxy.addressBurst = 3;
+    behindProxy.trustedProxies = {"127.0.0.1"};
+    start(behindProxy);
+    std::vector<int> a;
+    for (int i = 0; i < 4; ++i) a.push_back(from("203.0.113.5"));
+    EXPECT_EQ(a, (std::vector<int>{200, 200, 200, 429}));
+    EXPECT_EQ(from("203.0.113.6"), 200);
+    EXPECT_EQ(from("2001:db8::1"), 200);
+
+    // Not a trusted proxy: the header is the client's own word and changes nothing.
+    ServiceOptions direct;
+    direct.addressRate = 0.001;
+    direct.addressBurst = 3;
+    start(direct);
+    int limited = 0;
+    for (int i = 0; i < 6; ++i) limited += from("198.51.100." + std::to_string(i)) == 429;
+    EXPECT_GE(limited, 3);
+}
+
 // Random queries and bodies, some built from the real request: never a 5xx, never a crash,
 // and the server still answers afterwards.
 TEST_P(Http, FuzzedQueriesAndBodiesNeverBreakTheServer) {

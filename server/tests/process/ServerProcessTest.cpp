@@ -4,14 +4,15 @@
 #include "server/protocol/Records.h"
 #include "server/store/Store.h"
 #include "support/InProcessServer.h"
-#include "support/SubmitLoad.h"
 #include "support/ServerProcess.h"
+#include "support/SubmitLoad.h"
+#include "support/StoreBackends.h"
 #include "support/TempDir.h"
 
-#include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -29,13 +30,21 @@ using testing::Load;
 using testing::submit;
 using testing::runServerTool;
 using testing::ServerProcess;
+using testing::StoreBackend;
 using testing::TempDir;
 
-std::map<std::string, std::string> passwordEnv() { return {{"VANTREL_SERVICE_PASSWORD", kTestPassword}}; }
-
-std::vector<std::string> serveArgs(const TempDir& dir) {
-    return {"--db", dir.file("scores.db"), "--ads", "", "--address-rate", "0", "--uid-rate", "0"};
+// The service password, and the database's when the backend has one (libpq's own variable, which
+// the PostgreSQL backend sets for this process).
+std::map<std::string, std::string> passwordEnv() {
+    std::map<std::string, std::string> env = {{"VANTREL_SERVICE_PASSWORD", kTestPassword}};
+    if (const char* pg = std::getenv("PGPASSWORD")) env["PGPASSWORD"] = pg;
+    return env;
 }
+
+std::vector<std::string> serveArgs(const std::string& location) {
+    return {"--db", location, "--ads", "", "--address-rate", "0", "--uid-rate", "0"};
+}
+std::vector<std::string> serveArgs(const TempDir& dir) { return serveArgs(dir.file("scores.db")); }
 
 std::map<std::string, int> storedBests(const std::string& db) {
     std::map<std::string, int> out;
@@ -43,26 +52,22 @@ std::map<std::string, int> storedBests(const std::string& db) {
     return out;
 }
 
-std::string integrity(const std::string& db) {
-    sqlite3* h = nullptr;
-    sqlite3_open(db.c_str(), &h);
-    sqlite3_stmt* st = nullptr;
-    std::string out = "no answer";
-    if (sqlite3_prepare_v2(h, "PRAGMA integrity_check", -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
-        out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    sqlite3_finalize(st);
-    sqlite3_close(h);
-    return out;
-}
+// What a real process does to each store backend.
+class ServerOnStore : public ::testing::TestWithParam<StoreBackend> {
+protected:
+    void SetUp() override {
+        if (auto why = GetParam().skipReason(); !why.empty()) GTEST_SKIP() << why;
+    }
+};
 
-TEST(ServerProcess, KillNineLosesNoAcknowledgedScoreAndNeverCorruptsTheDatabase) {
+TEST_P(ServerOnStore, KillNineLosesNoAcknowledgedScoreAndNeverCorruptsTheStore) {
     TempDir dir;
-    const std::string db = dir.file("scores.db");
+    const std::string db = GetParam().freshLocation(dir);
     std::map<std::string, int> acked;
     std::mt19937 rng(7);
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        ServerProcess server(dir, serveArgs(dir), passwordEnv());
+        ServerProcess server(dir, serveArgs(db), passwordEnv());
         ASSERT_TRUE(server.listening()) << server.log();
         Load load(server.port(), "r" + std::to_string(round), 8);
         std::this_thread::sleep_for(std::chrono::milliseconds(200 + rng() % 300));
@@ -70,7 +75,7 @@ TEST(ServerProcess, KillNineLosesNoAcknowledgedScoreAndNeverCorruptsTheDatabase)
         server.wait();
         for (const auto& [uid, best] : load.finish()) acked[uid] = std::max(acked[uid], best);
 
-        ASSERT_EQ(integrity(db), "ok");
+        ASSERT_EQ(GetParam().integrity(db), "ok");
         const auto stored = storedBests(db);
         std::size_t lost = 0;
         for (const auto& [uid, best] : acked) {
@@ -81,7 +86,7 @@ TEST(ServerProcess, KillNineLosesNoAcknowledgedScoreAndNeverCorruptsTheDatabase)
     }
     EXPECT_GT(acked.size(), 0u);
     // And the server starts on what is left.
-    ServerProcess again(dir, serveArgs(dir), passwordEnv());
+    ServerProcess again(dir, serveArgs(db), passwordEnv());
     ASSERT_TRUE(again.listening()) << again.log();
     auto r = again.client().Get("/api/score/gethigherscore?appId=1&topN=5&score=0", gameHeaders());
     ASSERT_TRUE(r);
@@ -89,11 +94,12 @@ TEST(ServerProcess, KillNineLosesNoAcknowledgedScoreAndNeverCorruptsTheDatabase)
 }
 
 // SIGTERM and SIGINT: stop accepting, answer what is in flight, commit, exit 0.
-TEST(ServerProcess, StopSignalsFinishTheRequestsInFlightAndExitCleanly) {
+TEST_P(ServerOnStore, StopSignalsFinishTheRequestsInFlightAndExitCleanly) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         TempDir dir;
-        ServerProcess server(dir, serveArgs(dir), passwordEnv());
+        const std::string db = GetParam().freshLocation(dir);
+        ServerProcess server(dir, serveArgs(db), passwordEnv());
         ASSERT_TRUE(server.listening()) << server.log();
         Load load(server.port(), "s", 8);
         std::this_thread::sleep_for(std::chrono::milliseconds(150));
@@ -101,14 +107,18 @@ TEST(ServerProcess, StopSignalsFinishTheRequestsInFlightAndExitCleanly) {
         EXPECT_EQ(server.wait(), 0) << server.log();
         const auto acked = load.finish();
         EXPECT_GT(acked.size(), 0u);
-        const auto stored = storedBests(dir.file("scores.db"));
+        const auto stored = storedBests(db);
         for (const auto& [uid, best] : acked) EXPECT_GE(stored.count(uid) ? stored.at(uid) : -1, best) << uid;
         EXPECT_NE(server.log().find("stopped"), std::string::npos) << server.log();
-        // A clean stop leaves no write-ahead log behind to replay.
+        EXPECT_EQ(GetParam().integrity(db), "ok");
+        // A clean stop leaves no SQLite write-ahead log behind to replay.
         struct stat st {};
-        EXPECT_TRUE(::stat(dir.file("scores.db-wal").c_str(), &st) != 0 || st.st_size == 0);
+        EXPECT_TRUE(::stat((db + "-wal").c_str(), &st) != 0 || st.st_size == 0);
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerOnStore, ::testing::ValuesIn(testing::storeBackends()),
+                         testing::backendName);
 
 TEST(ServerProcess, ThePasswordComesFromAFileOrTheEnvironmentAndStaysOutOfTheLog) {
     TempDir dir;
@@ -159,7 +169,7 @@ TEST(ServerProcess, ThePasswordComesFromAFileOrTheEnvironmentAndStaysOutOfTheLog
     }
 }
 
-TEST(ServerProcess, ModeratorToolsPrintTheBoardAndRemoveAPlayer) {
+TEST(ServerProcess, OperatorToolsPrintTheBoardBackItUpAndRemoveAPlayer) {
     TempDir dir;
     const std::string db = dir.file("scores.db");
     {
@@ -176,6 +186,16 @@ TEST(ServerProcess, ModeratorToolsPrintTheBoardAndRemoveAPlayer) {
     EXPECT_NE(top.out.find("36000"), std::string::npos) << top.out;
     EXPECT_NE(top.out.find("ann"), std::string::npos) << top.out;
     EXPECT_EQ(top.out.find("bo"), std::string::npos) << top.out;
+
+    // A backup taken while a server runs on the same file holds the board as it was.
+    {
+        ServerProcess running(dir, serveArgs(dir), passwordEnv());
+        ASSERT_TRUE(running.listening()) << running.log();
+        auto backup = runServerTool({"backup", dir.file("copy.db"), "--db", db});
+        EXPECT_EQ(backup.status, 0) << backup.out;
+        EXPECT_EQ(storedBests(dir.file("copy.db")), (std::map<std::string, int>{{"ann", 40}, {"bo", 30}, {"cheat", 36000}}));
+        EXPECT_NE(runServerTool({"backup", dir.file("copy.db"), "--db", db}).status, 0) << "never overwrites";
+    }
 
     auto removed = runServerTool({"remove", "cheat", "--db", db});
     EXPECT_EQ(removed.status, 0) << removed.out;

@@ -19,6 +19,10 @@ struct StoreBackend {
     std::function<std::string(const TempDir& scratch)> freshLocation;
     // Empty when the backend can run here.
     std::function<std::string()> skipReason = [] { return std::string(); };
+    // The backend's own consistency check of the store at a location: "ok" when sound.
+    std::function<std::string(const std::string& location)> integrity = [](const std::string&) {
+        return std::string("ok");
+    };
 };
 
 const std::vector<StoreBackend>& storeBackends();
