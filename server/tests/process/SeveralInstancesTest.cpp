@@ -11,7 +11,12 @@
 #include "support/TempDir.h"
 #include "support/TestNginx.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -180,6 +185,45 @@ TEST_F(SeveralInstances, KillNineOfOneUnderLoadLosesNoAcknowledgedScoreAndTheOth
 
     EXPECT_EQ(b->client().Get("/healthz")->status, 200);
     EXPECT_TRUE(within(1000, [&] { return topOf(proxy.client())["total"] == static_cast<std::int64_t>(stored.size()); }));
+}
+
+// A GET through 127.0.0.1:`port` sent from the loopback address `from`, with `extraHeaders`
+// ("Name: value\r\n" lines); the status, or 0 when there was no answer.
+int statusFrom(const char* from, int port, const std::string& extraHeaders) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in local{}, remote{};
+    local.sin_family = remote.sin_family = AF_INET;
+    ::inet_pton(AF_INET, from, &local.sin_addr);
+    ::inet_pton(AF_INET, "127.0.0.1", &remote.sin_addr);
+    remote.sin_port = htons(static_cast<std::uint16_t>(port));
+    timeval timeout{5, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    int status = 0;
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) == 0 &&
+        ::connect(fd, reinterpret_cast<sockaddr*>(&remote), sizeof remote) == 0) {
+        const std::string req = "GET /healthz HTTP/1.1\r\nHost: scores\r\nConnection: close\r\n" + extraHeaders + "\r\n";
+        char reply[64] = {};
+        if (::send(fd, req.data(), req.size(), 0) == static_cast<ssize_t>(req.size()) &&
+            ::recv(fd, reply, sizeof reply - 1, MSG_WAITALL) > 12)
+            status = std::atoi(reply + 9);
+    }
+    ::close(fd);
+    return status;
+}
+
+// Behind the shipped proxy each client has its own limit: the proxy is not one client for all,
+// and a client cannot pass for another by sending X-Forwarded-For itself.
+TEST_F(SeveralInstances, BehindTheProxyEachClientHasItsOwnLimit) {
+    ServerProcess one(dir_, {"--db", db_, "--db-password-file", dbPasswordFile_, "--ads", "", "--address-rate", "0.01",
+                             "--address-burst", "3", "--trusted-proxy", "127.0.0.1"},
+                      {{"VANTREL_SERVICE_PASSWORD", kTestPassword}});
+    ASSERT_TRUE(one.listening()) << one.log();
+    TestNginx proxy(dir_, {one.port()});
+    ASSERT_TRUE(proxy.running()) << proxy.errorLog();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(statusFrom("127.0.0.2", proxy.port(), ""), 200) << i;
+    EXPECT_EQ(statusFrom("127.0.0.2", proxy.port(), ""), 429);
+    EXPECT_EQ(statusFrom("127.0.0.2", proxy.port(), "X-Forwarded-For: 198.51.100.7\r\n"), 429);
+    EXPECT_EQ(statusFrom("127.0.0.3", proxy.port(), ""), 200);
 }
 
 TEST_F(SeveralInstances, TheDatabasePasswordComesFromAFileOrTheEnvironmentAndStaysOutOfTheLog) {
