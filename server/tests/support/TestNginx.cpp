@@ -93,7 +93,9 @@ bool TestNginx::start(const std::string& prefix, const std::string& site, const 
         << "  scgi_temp_path " << prefix << "/scgi;\n"
         << "  include " << prefix << "/vantrel.conf;\n}\n";
 
-    const pid_t pid = spawnLogged({kNginx, "-p", prefix + "/", "-c", prefix + "/nginx.conf", "-e", prefix + "/error.log"},
+    // setpriv has it killed should this process end without stopping it.
+    const pid_t pid = spawnLogged({"/usr/bin/setpriv", "--pdeathsig", "KILL", "--", kNginx, "-p", prefix + "/", "-c",
+                                   prefix + "/nginx.conf", "-e", prefix + "/error.log"},
                                   prefix + "/nginx.out");
     for (int i = 0; i < 500; ++i) {
         if (accepts(port)) {

@@ -1,7 +1,7 @@
 // A throwaway nginx in front of test instances: the shipped site configuration
 // (deploy/vantrel-nginx.conf) with its upstream servers and its listening address replaced, in
 // a prefix of its own (config, pid, logs, temp files in the test's folder), on a free loopback
-// port. One process (no master), stopped with the object.
+// port. One process (no master), stopped with the object, or killed when the test process ends.
 #pragma once
 
 #include "support/TempDir.h"
