@@ -63,6 +63,26 @@ private:
 
 using TexturePtr = std::shared_ptr<Texture>;
 
+// A name that copies share, so copying what carries it (a sprite in every copied particle
+// system) never allocates. Reads as a std::string.
+class SharedName {
+public:
+    SharedName() = default;
+    SharedName(std::string s) : text_(s.empty() ? nullptr : std::make_shared<const std::string>(std::move(s))) {}
+    SharedName(const char* s) : SharedName(std::string(s ? s : "")) {}
+    const std::string& str() const { return text_ ? *text_ : none(); }
+    operator const std::string&() const { return str(); }
+    bool empty() const { return !text_; }
+    bool operator==(const SharedName& o) const { return str() == o.str(); }
+
+private:
+    static const std::string& none() {
+        static const std::string e;
+        return e;
+    }
+    std::shared_ptr<const std::string> text_;
+};
+
 // A rectangle of a texture drawn in the world. `rect` is in texture pixels from the top-left;
 // `pivot` is 0..1 of the rect from its bottom-left; 100 pixels make one world unit by default.
 struct Sprite {
@@ -70,7 +90,7 @@ struct Sprite {
     Rect rect;
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
-    std::string name;
+    SharedName name;
 
     static Sprite whole(TexturePtr tex, float ppu = 100, Vec2 pivot = {0.5f, 0.5f});
     Vec2 worldSize() const { return {rect.w / pixelsPerUnit, rect.h / pixelsPerUnit}; }
