@@ -369,9 +369,27 @@ void TextureCache::endFrame() {
 
 RasterCommands::RasterCommands(int width, int height) : w_(width), h_(height) { cmds_.reserve(1024); }
 
+void RasterCommands::setOutput(float scale, int width, int height) {
+    scale_ = scale;
+    w_ = width;
+    h_ = height;
+}
+
+// Every byte zeroed, padding included, so two lists compare with memcmp.
+RasterCommands::Cmd RasterCommands::blank() {
+    Cmd c;
+    std::memset(static_cast<void*>(&c), 0, sizeof c);
+    return c;
+}
+
+bool RasterCommands::sameAs(const RasterCommands& o) const {
+    return cmds_.size() == o.cmds_.size() &&
+           (cmds_.empty() || std::memcmp(cmds_.data(), o.cmds_.data(), cmds_.size() * sizeof(Cmd)) == 0);
+}
+
 void RasterCommands::clear(Color c) {
     c.a = 1;
-    Cmd cmd{};
+    Cmd cmd = blank();
     cmd.kind = Kind::Fill;
     cmd.y0 = 0;
     cmd.y1 = h_;
@@ -387,7 +405,8 @@ void RasterCommands::clear(Color c) {
 void RasterCommands::fillRect(Rect dst, Color c) {
     const uint32_t v = packPremultiplied(c);
     if ((v >> 24) == 0 || !(dst.w > 0) || !(dst.h > 0)) return;
-    Cmd cmd{};
+    if (scale_ != 1) dst = {dst.x * scale_, dst.y * scale_, dst.w * scale_, dst.h * scale_};
+    Cmd cmd = blank();
     cmd.kind = Kind::Fill;
     cmd.x0 = std::max(0, iceil(dst.x - 0.5f));
     cmd.x1 = std::min(w_, iceil(dst.x + dst.w - 0.5f));
@@ -404,6 +423,11 @@ void RasterCommands::fillRect(Rect dst, Color c) {
 
 void RasterCommands::quad(const RasterImage& img, Rect src, Vec2 o, Vec2 ex, Vec2 ey, Color tint, bool flipX) {
     if (img.w <= 0 || img.h <= 0 || !img.px || !(src.w > 0) || !(src.h > 0)) return;
+    if (scale_ != 1) {
+        o = o * scale_;
+        ex = ex * scale_;
+        ey = ey * scale_;
+    }
     const uint32_t tp = packPremultiplied(tint);
     if ((tp >> 24) == 0) return;
     const float det = ex.x * ey.y - ex.y * ey.x;
@@ -416,7 +440,7 @@ void RasterCommands::quad(const RasterImage& img, Rect src, Vec2 o, Vec2 ex, Vec
     const float minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
     if (!(maxX > 0) || !(maxY > 0) || !(minX < w_) || !(minY < h_)) return;
 
-    Cmd c{};
+    Cmd c = blank();
     c.kind = Kind::Quad;
     c.y0 = std::max(0, iceil(minY - 0.5f));
     c.y1 = std::min(h_, iceil(maxY - 0.5f));

@@ -82,6 +82,13 @@ class RasterCommands {
 public:
     explicit RasterCommands(int width, int height);
 
+    // Commands are given in reference pixels and drawn into a frame `scale` times that size
+    // (width x height of the frame). Scale 1 draws exactly what the reference frame shows.
+    void setOutput(float scale, int width, int height);
+    float scale() const { return scale_; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+
     void clear(Color c);                  // opaque
     void fillRect(Rect dst, Color c);     // axis-aligned, alpha blended
     // Draws `src` (texel rectangle from the top-left of `img`) onto the parallelogram with
@@ -91,6 +98,9 @@ public:
 
     void reset() { cmds_.clear(); }
     size_t size() const { return cmds_.size(); }
+    // True when these commands draw exactly what `o` draws (same images at the same places).
+    bool sameAs(const RasterCommands& o) const;
+    void copyFrom(const RasterCommands& o) { cmds_.assign(o.cmds_.begin(), o.cmds_.end()); }
     // Carries out every command on rows [rowBegin, rowEnd) (counted from the bottom).
     void execute(const RasterTarget& t, int rowBegin, int rowEnd) const;
 
@@ -109,8 +119,10 @@ private:
         int sx0, sx1, sy0, sy1;
         RasterImage img;
     };
+    static Cmd blank();
     std::vector<Cmd> cmds_;
     int w_, h_;
+    float scale_ = 1;
 };
 
 // Runs a job over bands of the frame on a few worker threads and the caller's own. With one
