@@ -1,8 +1,13 @@
 #include "scenes/Assets.h"
 
+#include <algorithm>
+#include <atomic>
 #include <filesystem>
 #include <map>
+#include <thread>
+#include <vector>
 
+#include "engine/codec/Image.h"
 #include "engine/core/Log.h"
 
 namespace vantrel::assets {
@@ -20,15 +25,60 @@ std::map<std::string, engine::AudioClipPtr>& clips() {
     static std::map<std::string, engine::AudioClipPtr> m;
     return m;
 }
+bool& spritesPreloaded() {
+    static bool done = false;
+    return done;
+}
+
+// Decoding the game's images is most of the time to the first frame, and nearly all of them
+// are drawn at start: the first request decodes the whole sprites folder on a few threads.
+// A file that fails here is left to the ordinary path, which logs it.
+void preloadSprites() {
+    bool& done = spritesPreloaded();
+    if (done) return;
+    done = true;
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(path("sprites"), ec))
+        if (e.is_regular_file(ec) && e.path().extension() == ".png") names.push_back("sprites/" + e.path().filename().string());
+    if (names.empty()) return;
+    std::vector<engine::TexturePtr> decoded(names.size());
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        for (size_t i; (i = next.fetch_add(1)) < names.size();) {
+            auto result = engine::codec::loadImageFile(path(names[i]));
+            if (result) decoded[i] = std::move(result.texture);
+        }
+    };
+    const size_t threads = std::min<size_t>({names.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (auto& t : pool) t.join();
+    auto& cache = textures();
+    for (size_t i = 0; i < names.size(); ++i)
+        if (decoded[i]) {
+            decoded[i]->name = names[i];
+            cache.emplace(names[i], std::move(decoded[i]));
+        }
+}
+
 }  // namespace
 
-void setRoot(const std::string& dir) { rootRef() = dir; }
+void setRoot(const std::string& dir) {
+    rootRef() = dir;
+    spritesPreloaded() = false;
+}
 const std::string& root() { return rootRef(); }
 std::string path(const std::string& relative) { return (std::filesystem::path(root()) / relative).string(); }
 
 engine::TexturePtr texture(const std::string& relative, int fallbackW, int fallbackH) {
     auto& cache = textures();
     if (auto it = cache.find(relative); it != cache.end()) return it->second;
+    if (relative.starts_with("sprites/") && !spritesPreloaded()) {
+        preloadSprites();
+        if (auto it = cache.find(relative); it != cache.end()) return it->second;
+    }
     engine::TexturePtr t;
     const std::string full = path(relative);
     if (std::filesystem::exists(full)) t = engine::loadTexture(full);
@@ -58,6 +108,7 @@ engine::AudioClipPtr clip(const std::string& relative) {
 
 void clearCache() {
     textures().clear();
+    spritesPreloaded() = false;
     clips().clear();
 }
 
