@@ -71,6 +71,7 @@ void setRoot(const std::string& dir) {
 }
 const std::string& root() { return rootRef(); }
 std::string path(const std::string& relative) { return (std::filesystem::path(root()) / relative).string(); }
+std::string fontPath() { return path("fonts/DejaVuSans.ttf"); }
 
 engine::TexturePtr texture(const std::string& relative, int fallbackW, int fallbackH) {
     auto& cache = textures();
