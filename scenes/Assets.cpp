@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <malloc.h>
 #include <map>
 #include <thread>
 #include <vector>
@@ -42,6 +43,11 @@ void preloadSprites() {
     for (const auto& e : std::filesystem::directory_iterator(path("sprites"), ec))
         if (e.is_regular_file(ec) && e.path().extension() == ".png") names.push_back("sprites/" + e.path().filename().string());
     if (names.empty()) return;
+    // Largest first, so the big ones start at once and the small ones fill in around them.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        std::error_code e1, e2;
+        return std::filesystem::file_size(path(a), e1) > std::filesystem::file_size(path(b), e2);
+    });
     std::vector<engine::TexturePtr> decoded(names.size());
     std::atomic<size_t> next{0};
     auto work = [&] {
@@ -50,11 +56,14 @@ void preloadSprites() {
             if (result) decoded[i] = std::move(result.texture);
         }
     };
-    const size_t threads = std::min<size_t>({names.size(), std::max(1u, std::thread::hardware_concurrency()), 8});
+    const size_t threads = std::min<size_t>({names.size(), std::max(1u, std::thread::hardware_concurrency()), 4});
     std::vector<std::thread> pool;
     for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
     work();
     for (auto& t : pool) t.join();
+    // What the decoders freed sits in the worker threads' malloc arenas, which the game never
+    // allocates from again: hand it back rather than keep it resident.
+    malloc_trim(0);
     auto& cache = textures();
     for (size_t i = 0; i < names.size(); ++i)
         if (decoded[i]) {
