@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -26,6 +27,11 @@ struct RasterImage {
     bool opaque = false;       // every alpha is 255
     bool uniform = false;      // every pixel is the same (a solid panel)
     uint32_t uniformColor = 0;
+    // The same image at half the size (each texel the mean of four), when the cache keeps one:
+    // drawn instead where the image is shrunk to half or less, so a window-sized frame shows
+    // smooth edges rather than every other texel.
+    const uint32_t* halfPx = nullptr;
+    int halfW = 0, halfH = 0;
 };
 
 // Uploaded copies of textures, keyed by the texture's identity and checked against its
@@ -36,6 +42,8 @@ class TextureCache {
 public:
     RasterImage get(const Texture& tex);
     void endFrame();  // after the frame's commands have been carried out
+    // Keep half-size copies too (for frames drawn smaller than the reference); off drops them.
+    void setHalfSize(bool on);
     uint64_t uploads() const { return uploads_; }
     size_t bytes() const { return bytes_; }
 
@@ -45,8 +53,14 @@ public:
 private:
     struct Pixels {
         std::vector<uint32_t> px;
+        // An opaque RGBA texture's own bytes already are its premultiplied words: shared with
+        // the texture instead of copied (the texture copies them before it changes them).
+        std::shared_ptr<const std::vector<uint8_t>> shared;
+        std::vector<uint32_t> half;
         RasterImage view;
+        size_t bytes() const { return (static_cast<size_t>(view.w) * view.h + half.size()) * 4; }
     };
+    void makeHalf(Pixels& p);
     struct Entry {
         uint64_t version = 0;
         uint64_t lastUsed = ~0ull;
@@ -57,6 +71,7 @@ private:
     std::vector<Pixels> retired_;  // replaced copies still referenced by this frame's commands
     uint64_t frame_ = 0;
     uint64_t uploads_ = 0;
+    bool halfSize_ = false;
     size_t bytes_ = 0;
 };
 

@@ -276,6 +276,7 @@ void RenderSystem::Impl::draw(bool always) {
 void RenderSystem::Impl::setScale(float s) {
     if (!(s > 0) || s == scale) return;
     scale = s;
+    cache.setHalfSize(s < 1);
     const int fw = scaledSize(W, s), fh = scaledSize(H, s);
     frame.assign(static_cast<size_t>(fw) * fh * 4, 0);
     frame.shrink_to_fit();

@@ -36,8 +36,8 @@ public:
     int height() const { return height_; }
     Format format() const { return format_; }
     int bytesPerPixel() const { return format_ == Format::RGBA32 ? 4 : 3; }
-    std::vector<uint8_t>& pixels() { return pixels_; }        // call touch() after writing
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    std::vector<uint8_t>& pixels() { return own(); }          // call touch() after writing
+    const std::vector<uint8_t>& pixels() const { return *pixels_; }
 
     // Pixel access with y counted from the bottom row, as screen reads are.
     Color getPixel(int x, int y) const;
@@ -53,9 +53,13 @@ public:
 
 private:
     friend class TextureCache;
+    // The renderer may share an opaque texture's pixels instead of copying them; a write
+    // through pixels() then gives this texture a copy of its own first, leaving the shared
+    // pixels as they were drawn.
+    std::vector<uint8_t>& own();
     int width_, height_;
     Format format_;
-    std::vector<uint8_t> pixels_;
+    std::shared_ptr<std::vector<uint8_t>> pixels_;
     uint64_t version_ = 1;
     uint64_t id_;  // unique per texture object for the process, so a freed address is never mistaken
     mutable bool cached_ = false;  // the renderer holds a copy, to be dropped when this goes

@@ -377,6 +377,24 @@ TEST_F(RenderTest, ScaledFrameDrawsAtTheWindowSizeAndReadsAsTheReference) {
     EXPECT_EQ(rs_->readPixels({0, 0, 1080, 1920})->pixels(), want->pixels());
 }
 
+// Shrunk to half in a window-sized frame, fine detail averages out as a filtered downscale
+// would, instead of keeping every other texel.
+TEST_F(RenderTest, HalfSizedFrameAveragesDetailItCannotShow) {
+    auto checker = std::make_shared<Texture>(100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) checker->setPixel(x, y, (x + y) % 2 ? kWhite : Color::black());
+    sprite("checker", checker);
+    frames(1);
+    EXPECT_TRUE(near(at(540, 960), kWhite) || near(at(540, 960), Color::black())) << "full size: texel for pixel";
+    rs_->setDrawScale(0.5f);
+    frames(1);
+    const int w = rs_->frameWidth(), h = rs_->frameHeight();
+    const uint8_t* p = rs_->frameRGBA().data() + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+    EXPECT_NEAR(p[0], 128, 2);
+    EXPECT_NEAR(p[1], 128, 2);
+    EXPECT_TRUE(near(at(540, 960), kWhite) || near(at(540, 960), Color::black())) << "screen reads stay exact";
+}
+
 // A frame that would look the same as the one on show is not drawn again; anything that
 // changes the picture is.
 TEST_F(RenderTest, UnchangedFrameIsNotDrawnAgain) {
