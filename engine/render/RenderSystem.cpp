@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/codec/Image.h"
 #include "engine/core/Guard.h"
@@ -99,16 +100,14 @@ struct RenderSystem::Impl {
     };
 
     explicit Impl(RenderSystem& s)
-        : self(s), frame(static_cast<size_t>(W) * H * 4), cmds(W, H), last(W, H), painter(*this) {
-        target = {frame.data(), W, H};
-        cmds.clear(Color::black());
-        cmds.execute(target, 0, H);
-        cmds.reset();
+        : self(s), cmds(W, H), last(W, H), painter(*this) {
+        target = {nullptr, W, H};
         dot = Sprite::whole(makeSoftDot());
         draws.reserve(256);
         systems.reserve(16);
     }
 
+    std::vector<uint8_t>& buffer();
     void collect(Engine& engine);
     void visit(GameObject& o);
     void record();
@@ -257,6 +256,20 @@ void RenderSystem::Impl::execute(const RasterTarget& into) {
     workers->run(bands, band);
 }
 
+// The frame's pixels, made (opaque black) when first needed: a window sets its own size before
+// the first frame, so the reference-sized buffer is never made there.
+std::vector<uint8_t>& RenderSystem::Impl::buffer() {
+    if (frame.empty()) {
+        const size_t n = static_cast<size_t>(target.w) * target.h;
+        frame.resize(n * 4);
+        const Color black = Color::black();
+        const uint32_t word = packPremultiplied(black);
+        for (size_t i = 0; i < n; ++i) std::memcpy(frame.data() + i * 4, &word, 4);
+        target.data = frame.data();
+    }
+    return frame;
+}
+
 // Records the frame; draws it unless it is exactly the frame on show (nothing moved, no
 // particle, no tween, no label changed), which `always` overrides.
 void RenderSystem::Impl::draw(bool always) {
@@ -265,6 +278,7 @@ void RenderSystem::Impl::draw(bool always) {
     const bool same = lastValid && cache.uploads() == uploadsBefore && cmds.sameAs(last);
     changed = always || !same;
     if (changed) {
+        buffer();
         execute(target);
         last.copyFrom(cmds);
         lastValid = true;
@@ -278,9 +292,8 @@ void RenderSystem::Impl::setScale(float s) {
     scale = s;
     cache.setHalfSize(s < 1);
     const int fw = scaledSize(W, s), fh = scaledSize(H, s);
-    frame.assign(static_cast<size_t>(fw) * fh * 4, 0);
-    frame.shrink_to_fit();
-    target = {frame.data(), fw, fh};
+    std::vector<uint8_t>().swap(frame);  // made again at the new size when next drawn
+    target = {nullptr, fw, fh};
     cmds.setOutput(s, fw, fh);
     last.setOutput(s, fw, fh);
     lastValid = false;
@@ -291,7 +304,7 @@ void RenderSystem::Impl::setScale(float s) {
 // Screen reads, screenshots and captures see the reference 1080x1920 picture whatever size
 // the window draws at: a scaled frame is drawn once more at the reference size for them.
 const std::vector<uint8_t>& RenderSystem::Impl::referenceFrame(Engine& engine) {
-    if (scale == 1) return frame;
+    if (scale == 1) return buffer();
     const int64_t now = static_cast<int64_t>(engine.time().frameCount);
     if (referenceFrameNo != now || reference.empty()) {
         reference.resize(static_cast<size_t>(W) * H * 4);
@@ -418,10 +431,10 @@ bool RenderSystem::savePng(const std::string& path) const {
     return true;
 }
 
-const std::vector<uint8_t>& RenderSystem::frameRGBA() const { return impl_->frame; }
+const std::vector<uint8_t>& RenderSystem::frameRGBA() const { return impl_->buffer(); }
 
 const std::vector<uint8_t>& RenderSystem::reference() const {
-    if (impl_->scale == 1 || !Engine::hasCurrent()) return impl_->frame;
+    if (impl_->scale == 1 || !Engine::hasCurrent()) return impl_->buffer();
     return impl_->referenceFrame(Engine::current());
 }
 
