@@ -7,7 +7,7 @@ PACKAGES=(
   libbox2d-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
-  libcpp-httplib-dev
+  libcpp-httplib-dev libsqlite3-dev wrk
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
