@@ -180,6 +180,7 @@ BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAg
 void BM_DrawFrameScaled(benchmark::State& state) {
     Bench& b = bench();
     b.rs->setDrawScale(static_cast<float>(state.range(0)) / 100.0f);
+    b.rs->render(b.engine);  // the frame at its new size and the half-size copies are made here
     const long long before = gAllocations.load();
     for (auto _ : state) {
         b.rs->render(b.engine);
