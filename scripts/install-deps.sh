@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   libcpp-httplib-dev libsqlite3-dev wrk
+  postgresql libpqxx-dev nginx
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
