@@ -158,6 +158,10 @@ DecodeResult decodeImage(const std::vector<uint8_t>& bytes) {
         r.error = std::move(fault);
         return r;
     }
+    if (std::string fault = pngChunkFault(bytes.data(), bytes.size()); !fault.empty()) {
+        r.error = std::move(fault);
+        return r;
+    }
     SurfacePtr loaded(IMG_Load_RW(rw.get(), 0));
     if (!loaded) {
         r.error = sdlError(jpeg ? "could not decode the JPEG image" : "could not decode the PNG image");

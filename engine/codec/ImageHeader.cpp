@@ -8,10 +8,11 @@ namespace {
 uint32_t be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | p[1]; }
 uint32_t be32(const uint8_t* p) { return (be16(p) << 16) | be16(p + 2); }
 
+const uint8_t kPngSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+
 std::optional<ImageSize> pngSize(const uint8_t* b, size_t n) {
     // Signature, then the first chunk, which must be IHDR: length, type, width, height.
-    static const uint8_t kSig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (n < 24 || std::memcmp(b, kSig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return std::nullopt;
+    if (n < 24 || std::memcmp(b, kPngSig, 8) != 0 || std::memcmp(b + 12, "IHDR", 4) != 0) return std::nullopt;
     return ImageSize{be32(b + 16), be32(b + 20)};
 }
 
@@ -46,6 +47,20 @@ std::optional<ImageSize> readImageSize(const uint8_t* bytes, size_t size) {
     if (!bytes) return std::nullopt;
     if (auto s = pngSize(bytes, size)) return s;
     return jpegSize(bytes, size);
+}
+
+std::string pngChunkFault(const uint8_t* b, size_t n) {
+    if (!b || n < 8 || std::memcmp(b, kPngSig, 8) != 0) return {};
+    size_t at = 8;
+    for (;;) {
+        if (n - at < 12) return "the PNG image ends before its end chunk";
+        const uint32_t len = be32(b + at);
+        // Lengths are at most 2^31 - 1; each chunk is length, type, data and a checksum.
+        if (len > 0x7fffffffu || n - at - 12 < len) return "a chunk of the PNG image claims more bytes than the image has";
+        const bool end = std::memcmp(b + at + 4, "IEND", 4) == 0;
+        at += 12 + size_t{len};
+        if (end) return {};
+    }
 }
 
 std::string imageSizeFault(ImageSize s) {

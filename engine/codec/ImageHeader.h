@@ -23,4 +23,9 @@ std::optional<ImageSize> readImageSize(const uint8_t* bytes, size_t size);
 // Empty when an image of this size may be decoded, else why not (one line's worth).
 std::string imageSizeFault(ImageSize s);
 
+// For a PNG: empty when every chunk's length fits inside the data up to the end chunk, else why
+// not. A chunk that claims more bytes than there are sends the decoder reading nothing for
+// minutes, so such a file is refused up front. Other data gives empty.
+std::string pngChunkFault(const uint8_t* bytes, size_t size);
+
 }  // namespace engine::codec

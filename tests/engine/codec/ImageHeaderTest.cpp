@@ -11,6 +11,12 @@ using namespace engine;
 
 namespace {
 
+struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool decodes;
+};
+
 void putBe(std::vector<uint8_t>& b, size_t at, uint32_t v, int bytes) {
     for (int i = 0; i < bytes; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * (bytes - 1 - i)));
 }
@@ -34,7 +40,36 @@ std::vector<uint8_t> jpegClaiming(uint16_t w, uint16_t h) {
     return b;
 }
 
+// A real PNG whose first data chunk claims `len` bytes.
+std::vector<uint8_t> pngWithDataLength(uint32_t len) {
+    auto b = codec::encodePng(Texture(160, 160));
+    for (size_t i = 12; i + 4 <= b.size(); ++i)
+        if (b[i] == 'I' && b[i + 1] == 'D' && b[i + 2] == 'A' && b[i + 3] == 'T') {
+            putBe(b, i - 4, len, 4);
+            break;
+        }
+    return b;
+}
+
 }  // namespace
+
+TEST(ImageHeader, APngWhoseChunksDoNotFitIsRefusedBeforeDecoding) {
+    // Found by fuzzing: the decoder spent minutes reading past the end of such a file.
+    const Case cases[] = {
+        {"data chunk longer than the file", pngWithDataLength(0x7ffffff0u), false},
+        {"length past 2^31", pngWithDataLength(0xfffffff0u), false},
+    };
+    for (const auto& c : cases) {
+        const auto r = codec::decodeImage(c.bytes);
+        EXPECT_FALSE(r) << c.name;
+        EXPECT_EQ(r.error, "a chunk of the PNG image claims more bytes than the image has") << c.name;
+    }
+    auto cut = codec::encodePng(Texture(4, 3));
+    cut.resize(cut.size() - 12);  // without its end chunk
+    EXPECT_EQ(codec::pngChunkFault(cut.data(), cut.size()), "the PNG image ends before its end chunk");
+    const auto whole = codec::encodePng(Texture(4, 3));
+    EXPECT_EQ(codec::pngChunkFault(whole.data(), whole.size()), "");
+}
 
 TEST(ImageHeader, SizesOfRealImagesAreRead) {
     const Texture tex(37, 21);
@@ -52,11 +87,6 @@ TEST(ImageHeader, SizesOfRealImagesAreRead) {
 }
 
 TEST(ImageHeader, ImagesOverTheLimitAreRefusedBeforeDecoding) {
-    struct Case {
-        const char* name;
-        std::vector<uint8_t> bytes;
-        bool decodes;
-    };
     const Case cases[] = {
         {"png 100000 x 100000", pngClaiming(100000, 100000), false},
         {"png 4 x 4294967295", pngClaiming(4, 0xffffffffu), false},
