@@ -7,23 +7,26 @@
 
 #include <CLI/CLI.hpp>
 
+#include "engine/Assemble.h"
 #include "engine/Engine.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/null/NullBackend.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
-#include "engine/platform/Settings.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/sdl/WindowPlatform.h"
-#include "engine/ui/UISystem.h"
+#include "engine/sdl/DesktopBackend.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"
 #include "src/automation/ScriptRunner.h"
+#include "src/core/Settings.h"
 
 namespace {
+
+// Who the game is to the desktop: its data folder's name and its window's title.
+constexpr const char* kDataFolderName = "vantrel";
+constexpr const char* kWindowTitle = "Vantrel";
 
 struct Options {
     bool headless = false;
@@ -56,6 +59,7 @@ int run(const Options& opt) {
     auto& log = engine::Log::instance();
     if (opt.logFile && !log.openFile(*opt.logFile)) return fail("cannot open log file " + *opt.logFile);
     auto& dataDir = engine::DataDir::instance();
+    dataDir.setFolderName(kDataFolderName);
     if (opt.dataDir) dataDir.setOverride(*opt.dataDir);
     try {
         engine::Prefs::instance().open(dataDir.path() / "prefs.json");
@@ -64,21 +68,20 @@ int run(const Options& opt) {
     }
     if (opt.seed) engine::Random::global().seed(*opt.seed);
     if (opt.assets) vantrel::assets::setRoot(*opt.assets);
-    engine::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
+    vantrel::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
 
     int code = 0;
     {
-        engine::Engine eng;
-        eng.addSystem(std::make_unique<engine::Physics2D>());
-        eng.addSystem(std::make_unique<engine::AudioSystem>(!opt.headless));
-        eng.addSystem(std::make_unique<engine::UISystem>());
-        auto& render = eng.addSystem(std::make_unique<engine::RenderSystem>());
-        render.setEnabled(!opt.noRender);
-        if (!opt.headless) {
-            auto window = engine::makeWindowPlatform({});
-            if (!window) return fail("no window could be opened (no display?); try --headless");
-            eng.setPlatform(std::move(window));
+        std::optional<engine::Backend> backend;
+        if (opt.headless) {
+            backend = engine::nullBackend();
+        } else {
+            backend = engine::desktopBackend({.title = kWindowTitle});
+            if (!backend) return fail("no window could be opened (no display?); try --headless");
         }
+        engine::Engine eng;
+        auto& render = engine::assemble(eng, std::move(*backend), vantrel::assets::fontPath()).render;
+        render.setEnabled(!opt.noRender);
         vantrel::ScriptRunner runner(std::move(script));
         vantrel::AutoPlayer bot;
         eng.addFrameHook([&](engine::Engine& e) { runner.beforeFrame(e); });

@@ -9,14 +9,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "engine/Assemble.h"
 #include "engine/Engine.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/null/NullBackend.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/ui/UISystem.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"
@@ -50,10 +49,7 @@ struct Game {
         engine::Prefs::instance().openInMemory();
         engine::Random::global().seed(7);
         eng = std::make_unique<engine::Engine>();
-        eng->addSystem(std::make_unique<engine::Physics2D>());
-        eng->addSystem(std::make_unique<engine::AudioSystem>(false));
-        eng->addSystem(std::make_unique<engine::UISystem>());
-        eng->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(render);
+        engine::assemble(*eng, engine::nullBackend(), vantrel::assets::fontPath()).render.setEnabled(render);
         eng->addFrameHook([this](engine::Engine& e) {
             const auto t0 = std::chrono::steady_clock::now();
             bot.beforeFrame(e);

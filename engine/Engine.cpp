@@ -3,12 +3,16 @@
 #include <stdexcept>
 
 #include "engine/core/Log.h"
+#include "engine/null/NullPlatform.h"
 
 namespace engine {
 
 Engine* Engine::current_ = nullptr;
 
-Engine::Engine() : scene_(std::make_unique<Scene>(time_)), platform_(std::make_unique<HeadlessPlatform>()) {
+Engine::Engine()
+    : scene_(std::make_unique<Scene>(time_)),
+      platform_(std::make_unique<NullPlatform>()),
+      clipboard_(std::make_unique<NullClipboard>()) {
     if (current_) throw std::logic_error("Only one Engine may exist at a time");
     current_ = this;
     setCurrentScheduler(&scene_->tasks());

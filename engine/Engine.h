@@ -21,6 +21,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/platform/Platform.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -36,22 +37,6 @@ public:
     virtual void physicsPhase(Engine& /*engine*/, float /*scaledDelta*/) {}
     virtual void renderPhase(Engine& /*engine*/) {}
     virtual void sceneUnloaded(Engine& /*engine*/) {}
-};
-
-// Where frames come from: a window with real time, or the headless fixed 1/60 s.
-class Platform {
-public:
-    virtual ~Platform() = default;
-    virtual void pollEvents(Engine& engine) = 0;
-    // Unscaled seconds this frame covers.
-    virtual double frameDelta(Engine& engine) = 0;
-    virtual void present(Engine& /*engine*/) {}
-};
-
-class HeadlessPlatform : public Platform {
-public:
-    void pollEvents(Engine&) override {}
-    double frameDelta(Engine&) override { return 1.0 / 60.0; }
 };
 
 class Engine {
@@ -82,8 +67,11 @@ public:
         return it == systemsByType_.end() ? nullptr : static_cast<T*>(it->second);
     }
 
+    // The machine's services; until a backend is set, the null twins (no window, no clipboard).
     void setPlatform(std::unique_ptr<Platform> p) { platform_ = std::move(p); }
     Platform& platform() { return *platform_; }
+    void setClipboard(std::unique_ptr<Clipboard> c) { clipboard_ = std::move(c); }
+    Clipboard& clipboard() { return *clipboard_; }
 
     // Scenes by name. A load asked for during a frame happens at the end of that frame.
     void registerScene(const std::string& name, std::function<void(Scene&)> build);
@@ -118,6 +106,7 @@ private:
     std::vector<std::unique_ptr<System>> systems_;
     std::map<std::type_index, System*> systemsByType_;
     std::unique_ptr<Platform> platform_;
+    std::unique_ptr<Clipboard> clipboard_;
     std::map<std::string, std::function<void(Scene&)>> scenes_;
     std::string activeScene_;
     std::string pendingLoad_;

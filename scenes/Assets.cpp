@@ -25,6 +25,7 @@ std::map<std::string, engine::AudioClipPtr>& clips() {
 void setRoot(const std::string& dir) { rootRef() = dir; }
 const std::string& root() { return rootRef(); }
 std::string path(const std::string& relative) { return (std::filesystem::path(root()) / relative).string(); }
+std::string fontPath() { return path("fonts/DejaVuSans.ttf"); }
 
 engine::TexturePtr texture(const std::string& relative, int fallbackW, int fallbackH) {
     auto& cache = textures();

@@ -11,6 +11,8 @@ namespace vantrel::assets {
 void setRoot(const std::string& dir);  // default: the source tree's assets/ folder
 const std::string& root();
 std::string path(const std::string& relative);
+// The font every label uses.
+std::string fontPath();
 
 // A texture from assets/<relative>; a plain white placeholder of the given size (and one log
 // line) when the file is missing, so the game still runs.

@@ -1,6 +1,6 @@
 #pragma once
-// Sound: clips loaded from WAV or OGG files, sources that play them. Headless and in CI no
-// device is opened; every call still keeps its state (playing, paused, volume) so tests can
+// Sound: clips loaded from WAV or OGG files, sources that play them. Headless and in CI the null
+// device opens nothing; every call still keeps its state (playing, paused, volume) so tests can
 // read it. A machine without a sound device plays silently and never fails to start.
 //
 // Without a device a playing source is timed on the game clock: a one-shot stops being
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/Engine.h"
+#include "engine/audio/AudioDevice.h"
 #include "engine/scene/Component.h"
 
 namespace engine {
@@ -21,7 +22,6 @@ struct AudioProbe;
 
 class AudioClip {
 public:
-    ~AudioClip();
     // nullptr with one log line when the file cannot be read. Without an open device only the
     // length is read (WAV and OGG); the samples are decoded the first time a device plays it.
     static std::shared_ptr<AudioClip> load(const std::string& path);
@@ -29,18 +29,18 @@ public:
     const std::string& name() const { return name_; }
     float lengthSeconds() const { return length_; }
     // The decoded samples, or nullptr while no device has needed them.
-    void* handle() const { return chunk_; }
+    void* handle() const { return chunk_.get(); }
 
 private:
     friend class AudioSystem;
     // Decodes for the device that is open now; nullptr without a device or when decoding fails
     // (logged once per clip).
-    void* chunkForDevice();
+    const DecodedSound& chunkForDevice();
 
     std::string name_;
     std::string path_;
     float length_ = 0;
-    void* chunk_ = nullptr;
+    DecodedSound chunk_;
     int chunkGeneration_ = 0;  // which opening of the device chunk_ was converted for
     bool decodeFailed_ = false;
 };
@@ -87,15 +87,14 @@ private:
 
 class AudioSystem : public System {
 public:
-    // `device` false: no device is opened (headless, CI). true: opens the default device; when
-    // that fails, logs one line and carries on as if false.
-    explicit AudioSystem(bool device);
+    // Opens `device`; when there is none or it cannot open, the system carries on silently.
+    explicit AudioSystem(std::unique_ptr<AudioDevice> device);
     ~AudioSystem() override;
     AudioSystem(const AudioSystem&) = delete;
     AudioSystem& operator=(const AudioSystem&) = delete;
     // The engine's audio system, or nullptr when there is none (or no engine).
     static AudioSystem* get();
-    bool hasDevice() const { return device_; }
+    bool hasDevice() const { return open_; }
     // Notices finished one-shot sounds; silences the device while the application is in the
     // background and resumes what was playing when it returns.
     void renderPhase(Engine& engine) override;
@@ -111,7 +110,8 @@ private:
     void release(AudioSource& s);  // halts and frees the channel for another source
     int acquireChannel(AudioSource& s);
 
-    bool device_ = false;
+    std::unique_ptr<AudioDevice> device_;
+    bool open_ = false;
     bool background_ = false;
     // Who owns each mixer channel, by channel number; an unset handle is a free channel.
     std::vector<Ref<AudioSource>> channels_;

@@ -1,5 +1,4 @@
 #include <SDL.h>
-#include <SDL_mixer.h>
 
 #include <cstdint>
 #include <cstring>
@@ -32,15 +31,6 @@ uint32_t le32(const unsigned char* p) {
 }
 
 uint64_t le64(const unsigned char* p) { return uint64_t(le32(p)) | uint64_t(le32(p + 4)) << 32; }
-
-// Seconds of sound in a decoded buffer laid out for the device that is open now.
-float chunkSeconds(const Mix_Chunk& chunk) {
-    int freq = 0, channels = 0;
-    Uint16 format = 0;
-    if (!Mix_QuerySpec(&freq, &format, &channels) || freq <= 0 || channels <= 0) return 0;
-    const int frameBytes = int(SDL_AUDIO_BITSIZE(format) / 8) * channels;
-    return float(double(chunk.alen) / double(frameBytes) / double(freq));
-}
 
 // Without a device the mixer decodes nothing, so the length comes from the file itself.
 // SDL reads every WAV encoding it knows without needing its audio subsystem.
@@ -105,37 +95,22 @@ std::optional<float> probeSeconds(const std::string& path, std::string& why) {
     return std::nullopt;
 }
 
-Mix_Chunk* decode(const std::string& path, std::string& why) {
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    if (!rw) {
-        why = SDL_GetError();
-        return nullptr;
-    }
-    Mix_Chunk* chunk = Mix_LoadWAV_RW(rw, 1);
-    if (!chunk) why = Mix_GetError();
-    return chunk;
-}
-
 }  // namespace
-
-AudioClip::~AudioClip() {
-    if (chunk_) Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk_));
-}
 
 std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
     std::string why;
     auto clip = std::make_shared<AudioClip>();
     clip->name_ = std::filesystem::path(path).stem().string();
     clip->path_ = path;
-    if (const int gen = audiodevice::generation(); gen != 0) {
-        Mix_Chunk* chunk = decode(path, why);
+    if (AudioDevice* device = audiodevice::current()) {
+        DecodedSound chunk = device->decode(path, why);
         if (!chunk) {
             logLoadFailure(path, why);
             return nullptr;
         }
-        clip->chunk_ = chunk;
-        clip->chunkGeneration_ = gen;
-        clip->length_ = chunkSeconds(*chunk);
+        clip->length_ = device->seconds(chunk);
+        clip->chunk_ = std::move(chunk);
+        clip->chunkGeneration_ = audiodevice::generation();
         return clip;
     }
     auto seconds = probeSeconds(path, why);
@@ -147,24 +122,23 @@ std::shared_ptr<AudioClip> AudioClip::load(const std::string& path) {
     return clip;
 }
 
-void* AudioClip::chunkForDevice() {
+const DecodedSound& AudioClip::chunkForDevice() {
+    static const DecodedSound none;
+    AudioDevice* device = audiodevice::current();
+    if (!device) return none;
     const int gen = audiodevice::generation();
-    if (gen == 0) return nullptr;
     if (chunk_ && chunkGeneration_ == gen) return chunk_;
-    if (chunk_) {
-        // Converted for a device that has since closed; its layout may not match this one.
-        Mix_FreeChunk(static_cast<Mix_Chunk*>(chunk_));
-        chunk_ = nullptr;
-    }
-    if (decodeFailed_) return nullptr;
+    // Converted for a device that has since closed; its layout may not match this one.
+    chunk_.reset();
+    if (decodeFailed_) return none;
     std::string why;
-    Mix_Chunk* chunk = decode(path_, why);
+    DecodedSound chunk = device->decode(path_, why);
     if (!chunk) {
         decodeFailed_ = true;
         logError("Audio clip could not be decoded: " + path_ + " (" + why + ")");
-        return nullptr;
+        return none;
     }
-    chunk_ = chunk;
+    chunk_ = std::move(chunk);
     chunkGeneration_ = gen;
     return chunk_;
 }

@@ -1,19 +1,14 @@
-#include <SDL.h>
-#include <SDL_mixer.h>
-
-#include <cmath>
 #include <string>
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioDevice.h"
-#include "engine/audio/AudioProbe.h"
-#include "engine/core/Log.h"
 
 namespace engine {
 
 namespace {
 int gGeneration = 0;  // the device opening clips are decoded for; 0: none open
 int gOpenings = 0;
+AudioDevice* gCurrent = nullptr;
 
 constexpr int kMinChannels = 8;
 
@@ -24,26 +19,15 @@ int ownedChannel(const std::vector<Ref<AudioSource>>& channels, const AudioSourc
 }  // namespace
 
 int audiodevice::generation() { return gGeneration; }
+AudioDevice* audiodevice::current() { return gCurrent; }
+void audiodevice::setCurrent(AudioDevice* device) { gCurrent = device; }
 
-bool AudioProbe::deviceOpen() { return Mix_QuerySpec(nullptr, nullptr, nullptr) != 0; }
-bool AudioProbe::audioSubsystemUp() { return SDL_WasInit(SDL_INIT_AUDIO) != 0; }
-
-AudioSystem::AudioSystem(bool device) {
-    if (!device) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        log(std::string("Audio: no sound device (") + SDL_GetError() + "), playing silently");
-        return;
-    }
-    Mix_Init(MIX_INIT_OGG);
-    if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-        log(std::string("Audio: no sound device (") + Mix_GetError() + "), playing silently");
-        Mix_Quit();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
-        return;
-    }
-    Mix_AllocateChannels(kMinChannels);
-    device_ = true;
+AudioSystem::AudioSystem(std::unique_ptr<AudioDevice> device) : device_(std::move(device)) {
+    if (!device_ || !device_->open()) return;
+    device_->reserveChannels(kMinChannels);
+    open_ = true;
     gGeneration = ++gOpenings;
+    audiodevice::setCurrent(device_.get());
 }
 
 AudioSystem::~AudioSystem() {
@@ -51,12 +35,11 @@ AudioSystem::~AudioSystem() {
     // their state; their channel numbers are checked against the owner before reuse.
     for (auto& owner : channels_)
         if (AudioSource* s = owner.tryGet()) s->voiced_ = false;
-    if (!device_) return;
-    Mix_HaltChannel(-1);
-    Mix_CloseAudio();
+    if (!open_) return;
+    device_->halt(-1);
+    audiodevice::setCurrent(nullptr);
     gGeneration = 0;
-    Mix_Quit();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    device_->close();
 }
 
 AudioSystem* AudioSystem::get() {
@@ -69,14 +52,13 @@ int AudioSystem::acquireChannel(AudioSource& s) {
     for (size_t i = 0; i < channels_.size() && ch < 0; ++i)
         if (!channels_[i]) {
             // Free, or its owner died without being told (never awoken): silence it first.
-            if (device_ && channels_[i].isSet()) Mix_HaltChannel(int(i));
+            if (open_ && channels_[i].isSet()) device_->halt(int(i));
             ch = int(i);
         }
     if (ch < 0) {
         ch = int(channels_.size());
         channels_.emplace_back();
-        if (device_ && Mix_AllocateChannels(-1) < int(channels_.size()))
-            Mix_AllocateChannels(int(channels_.size()) * 2);
+        if (open_) device_->reserveChannels(int(channels_.size()));
     }
     channels_[size_t(ch)] = Ref<AudioSource>(&s);
     s.channel_ = ch;
@@ -86,38 +68,38 @@ int AudioSystem::acquireChannel(AudioSource& s) {
 void AudioSystem::start(AudioSource& s) {
     const int ch = acquireChannel(s);
     applyVolume(s);
-    if (!device_) return;
-    auto* chunk = static_cast<Mix_Chunk*>(s.clip->chunkForDevice());
+    if (!open_) return;
+    const DecodedSound& chunk = s.clip->chunkForDevice();
     if (!chunk) return;  // logged by the clip; the source is timed instead
-    if (Mix_PlayChannel(ch, chunk, s.looping_ ? -1 : 0) < 0) return;
+    if (!device_->play(ch, chunk, s.looping_)) return;
     s.voiced_ = true;
-    if (background_) Mix_Pause(ch);
+    if (background_) device_->pause(ch);
 }
 
 void AudioSystem::pause(AudioSource& s) {
     const int ch = ownedChannel(channels_, s, s.channel_);
-    if (device_ && s.voiced_ && ch >= 0) Mix_Pause(ch);
+    if (open_ && s.voiced_ && ch >= 0) device_->pause(ch);
 }
 
 void AudioSystem::resume(AudioSource& s) {
     const int ch = ownedChannel(channels_, s, s.channel_);
-    if (device_ && s.voiced_ && ch >= 0 && !background_) Mix_Resume(ch);
+    if (open_ && s.voiced_ && ch >= 0 && !background_) device_->resume(ch);
 }
 
 void AudioSystem::halt(AudioSource& s) {
     const int ch = ownedChannel(channels_, s, s.channel_);
-    if (device_ && ch >= 0) Mix_HaltChannel(ch);
+    if (open_ && ch >= 0) device_->halt(ch);
 }
 
 void AudioSystem::applyVolume(const AudioSource& s) {
     const int ch = ownedChannel(channels_, s, s.channel_);
-    if (device_ && ch >= 0) Mix_Volume(ch, int(std::lround(s.volume_ * MIX_MAX_VOLUME)));
+    if (open_ && ch >= 0) device_->setVolume(ch, s.volume_);
 }
 
 void AudioSystem::release(AudioSource& s) {
     const int ch = ownedChannel(channels_, s, s.channel_);
     if (ch < 0) return;
-    if (device_) Mix_HaltChannel(ch);
+    if (open_) device_->halt(ch);
     channels_[size_t(ch)].reset();
 }
 
@@ -130,14 +112,14 @@ void AudioSystem::renderPhase(Engine& engine) {
         if (!owner.isSet()) continue;
         AudioSource* s = owner.tryGet();
         if (!s) {
-            if (device_) Mix_HaltChannel(int(i));
+            if (open_) device_->halt(int(i));
             owner.reset();
             continue;
         }
         if (!s->playing_ || s->paused_) continue;
         if (s->voiced_) {
-            if (backgroundChanged) background ? Mix_Pause(int(i)) : Mix_Resume(int(i));
-            if (!Mix_Playing(int(i))) {
+            if (backgroundChanged) background ? device_->pause(int(i)) : device_->resume(int(i));
+            if (!device_->playing(int(i))) {
                 s->playing_ = false;
                 s->voiced_ = false;
             }

@@ -1,7 +1,5 @@
 #include "engine/platform/ShareSheet.h"
 
-#include <SDL.h>
-
 #include <filesystem>
 #include <system_error>
 
@@ -17,8 +15,7 @@ ShareSheet& ShareSheet::instance() {
 
 void ShareSheet::share(const std::string& text, const std::string& imagePath) {
     clipboard_ = text;
-    bool onDesktop = false;
-    if (SDL_WasInit(SDL_INIT_VIDEO) != 0) onDesktop = SDL_SetClipboardText(text.c_str()) == 0;
+    const bool onDesktop = Engine::hasCurrent() && Engine::current().clipboard().setText(text);
 
     std::error_code ec;
     const bool havePicture = !imagePath.empty() && std::filesystem::is_regular_file(imagePath, ec);

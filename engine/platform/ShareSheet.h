@@ -13,7 +13,7 @@ public:
     // How long the notice is meant to stay up, in seconds of game time.
     static constexpr double kNoticeSeconds = 2.5;
 
-    // Puts `text` on the clipboard (the desktop's when SDL video is up, else an in-process one)
+    // Puts `text` on the clipboard (the engine's backend's when it has one, else an in-process one)
     // and sets the notice, naming `imagePath` when a picture is there. Logs one line.
     void share(const std::string& text, const std::string& imagePath);
 

@@ -1,45 +1,17 @@
 #include "engine/platform/UrlOpener.h"
 
 #include <curl/curl.h>
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
 
 #include <cctype>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string_view>
-#include <thread>
 
 #include "engine/core/Log.h"
-
-extern char** environ;
 
 namespace engine {
 
 namespace {
-
-// The opener exits quickly (it hands the address to a browser and returns), but its exit
-// status still has to be collected or it lingers as a zombie. A thread per open is cheap at
-// the rate anyone clicks links, and works whatever the application does with SIGCHLD.
-bool spawnDetached(const std::vector<std::string>& argv) {
-    if (argv.empty()) return false;
-    std::vector<char*> args;
-    args.reserve(argv.size() + 1);
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, args[0], nullptr, nullptr, args.data(), environ);
-    if (rc != 0) return false;
-    std::thread([pid] {
-        int status = 0;
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
-    }).detach();
-    return true;
-}
 
 std::mutex& launcherMutex() {
     static std::mutex m;
@@ -110,7 +82,7 @@ bool openUrl(const std::string& url) {
         launcher = launcherSlot();
     }
     const std::vector<std::string> argv{"xdg-open", url};
-    const bool started = launcher ? launcher(argv) : spawnDetached(argv);
+    const bool started = launcher && launcher(argv);
     if (!started) log("Could not start xdg-open for " + url);
     return started;
 }

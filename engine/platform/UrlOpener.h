@@ -26,8 +26,8 @@ inline constexpr size_t kMaxUrlBytes = 8192;
 // True when the address was handed to an opener.
 bool openUrl(const std::string& url);
 
-// Replaces how the opener is started (tests, and machines without a desktop); an empty
-// function restores the default posix_spawnp launcher.
+// Sets how the opener is started: the backend's launcher (the desktop's starts xdg-open, the
+// null twin's starts nothing), or a recorder in tests. Without one nothing can be started.
 void setUrlLauncher(UrlLauncher launcher);
 
 }  // namespace engine

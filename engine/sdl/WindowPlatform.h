@@ -12,7 +12,7 @@ namespace engine {
 struct WindowOptions {
     int width = 540;
     int height = 960;
-    const char* title = "Vantrel";
+    const char* title = "";
 };
 
 // nullptr with one log line when no window can be opened (no display).

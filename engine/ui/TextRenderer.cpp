@@ -83,7 +83,7 @@ void breakParagraph(TTF_Font* f, const std::string& text, size_t begin, size_t e
 struct TextRenderer::Fonts {
     bool ttfReady = false;
     bool ttfFailed = false;
-    bool triedBundled = false;
+    bool triedDefault = false;
     std::string path, boldPath;
     uint64_t generation = 1;
     std::map<std::pair<int, bool>, TTF_Font*> open;
@@ -140,7 +140,7 @@ struct TextRenderer::Fonts {
     }
 };
 
-TextRenderer::TextRenderer() : fonts_(std::make_unique<Fonts>()) {}
+TextRenderer::TextRenderer(std::string defaultFont) : fonts_(std::make_unique<Fonts>()), defaultFont_(std::move(defaultFont)) {}
 TextRenderer::~TextRenderer() = default;
 
 uint64_t TextRenderer::generation() const { return fonts_->generation; }
@@ -154,12 +154,15 @@ bool TextRenderer::loadFont(const std::string& path) {
 
 bool TextRenderer::available() {
     if (!fonts_->path.empty()) return true;
-    if (fonts_->triedBundled) return false;
-    fonts_->triedBundled = true;
-    const std::string bundled = std::string(VANTREL_ASSET_DIR) + "/fonts/DejaVuSans.ttf";
+    if (fonts_->triedDefault) return false;
+    fonts_->triedDefault = true;
+    if (defaultFont_.empty()) {
+        logError("No UI font was given; text labels will not be drawn");
+        return false;
+    }
     std::string why;
-    if (fonts_->use(bundled, why)) return true;
-    logError("UI font could not be loaded from " + bundled + " (" + why + "); text labels will not be drawn");
+    if (fonts_->use(defaultFont_, why)) return true;
+    logError("UI font could not be loaded from " + defaultFont_ + " (" + why + "); text labels will not be drawn");
     return false;
 }
 

@@ -41,7 +41,8 @@ struct TextRaster {
 
 class TextRenderer {
 public:
-    TextRenderer();
+    // `defaultFont`: the TTF file loaded the first time a label needs a font and none was loaded.
+    explicit TextRenderer(std::string defaultFont = {});
     ~TextRenderer();
     TextRenderer(const TextRenderer&) = delete;
     TextRenderer& operator=(const TextRenderer&) = delete;
@@ -49,7 +50,7 @@ public:
     // Replaces the font (and its bold face: "<name>-Bold.ttf" beside it, else a synthetic bold).
     // False with one log line when the file cannot be used; the previous font stays.
     bool loadFont(const std::string& path);
-    // Whether a font is there, loading the bundled one the first time none was loaded. Without
+    // Whether a font is there, loading the default one the first time none was loaded. Without
     // one, a single line is logged and labels draw nothing.
     bool available();
     uint64_t generation() const;
@@ -65,6 +66,7 @@ public:
 private:
     struct Fonts;
     std::unique_ptr<Fonts> fonts_;
+    std::string defaultFont_;
 };
 
 }  // namespace engine

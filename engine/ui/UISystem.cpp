@@ -37,6 +37,8 @@ Rect fitAspect(Rect box, float w, float h) {
 }  // namespace
 
 struct UISystem::Impl {
+    explicit Impl(std::string defaultFont) : text(std::move(defaultFont)) {}
+
     struct Item {
         Graphic* graphic;
         Rect rect;
@@ -236,7 +238,7 @@ void UISystem::Impl::drawRawImage(Painter& painter, const RawImage& img, Rect re
     painter.drawTexture(*img.texture, src, rect, img.color);
 }
 
-UISystem::UISystem() : impl_(std::make_unique<Impl>()) {}
+UISystem::UISystem(std::string defaultFont) : impl_(std::make_unique<Impl>(std::move(defaultFont))) {}
 
 UISystem::~UISystem() {
     *impl_->alive = false;

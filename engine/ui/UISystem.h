@@ -14,7 +14,9 @@ class InputField;
 
 class UISystem : public System {
 public:
-    UISystem();
+    // `defaultFont`: the TTF file labels use until loadFont() gives another, loaded when the
+    // first label is drawn.
+    explicit UISystem(std::string defaultFont = {});
     ~UISystem() override;
     static UISystem* get();
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "engine/core/Log.h"
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/ColorTween.h"
 #include "src/ads/GoogleBanner.h"
@@ -69,7 +69,7 @@ void DeathPanel::onRetry() { GameManager::Instance().ResetGame(); }
 
 void DeathPanel::onShareBtn() { shareSheet->ShareScreenshotWithText(DeathPanel::Instance().achiveLbl->text); }
 
-void DeathPanel::onRateBtn() { engine::openUrl("market://details?id=" + engine::Settings::instance().storePackage()); }
+void DeathPanel::onRateBtn() { engine::openUrl("market://details?id=" + Settings::instance().storePackage()); }
 
 void DeathPanel::remapRefs(const engine::CloneMap& map) {
     IState<DeathPanel>::remapRefs(map);

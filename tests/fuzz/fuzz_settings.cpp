@@ -1,5 +1,5 @@
 // The build settings file.
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 VANTREL_FUZZ_NESTING_MUTATOR
@@ -7,6 +7,6 @@ VANTREL_FUZZ_NESTING_MUTATOR
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzsupport::quietLog();
     const auto file = fuzzsupport::writeScratch("settings.json", data, size);
-    engine::Settings::instance().load(file.string());
+    vantrel::Settings::instance().load(file.string());
     return 0;
 }

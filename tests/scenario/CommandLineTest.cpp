@@ -5,24 +5,20 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/RunExe.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 using testsupport::runExe;
-fs::path tempData(const std::string& name) {
-    auto p = fs::temp_directory_path() / ("vantrel-cli-" + name);
-    fs::remove_all(p);
-    return p;
-}
 }  // namespace
 
 TEST(CommandLine, HeadlessRunExitsZeroAndMakesDataFolder) {
-    const auto dir = tempData("headless");
+    const testsupport::ScratchDir scratch("cli");
+    const auto dir = scratch / "data";
     const auto r = runExe("--headless --frames 30 --seed 4 --data-dir " + dir.string());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::is_directory(dir));
-    fs::remove_all(dir);
 }
 
 TEST(CommandLine, HelpAndVersion) {
@@ -44,11 +40,9 @@ TEST(CommandLine, BadOptionsAreOneLineAndExitTwo) {
 }
 
 TEST(CommandLine, LogFileGetsTheLines) {
-    const auto dir = tempData("log");
-    fs::create_directories(dir);
+    const testsupport::ScratchDir dir("cli");
     const auto logFile = dir / "out.log";
-    const auto r = runExe("--headless --frames 5 --data-dir " + dir.string() + " --log " + logFile.string());
+    const auto r = runExe("--headless --frames 5 --data-dir " + dir.str() + " --log " + logFile.string());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::exists(logFile));
-    fs::remove_all(dir);
 }

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/RunExe.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -17,12 +18,6 @@ using Outcome = testsupport::ExeResult;
 
 class ScriptedRun : public ::testing::Test {
 protected:
-    ScriptedRun() {
-        dir_ = fs::temp_directory_path() / ("vantrel-script-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    ~ScriptedRun() override { fs::remove_all(dir_); }
 
     Outcome run(const std::string& script, const std::string& args) {
         const fs::path file = dir_ / "script.txt";
@@ -39,7 +34,7 @@ protected:
         return nullptr;
     }
     std::string at(const std::string& name) const { return (dir_ / name).string(); }
-    fs::path dir_;
+    testsupport::ScratchDir dir_{"script"};
 };
 
 }  // namespace

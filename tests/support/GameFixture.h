@@ -5,41 +5,48 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/Assemble.h"
 #include "engine/Engine.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
-#include "engine/physics/Physics2D.h"
+#include "engine/null/NullBackend.h"
+#include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/ui/UISystem.h"
+#include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/ScriptRunner.h"
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
 #include "src/road/GameManager.h"
 #include "src/ui/StateMachine.h"
+#include "tests/support/ScratchDir.h"
 
 namespace testsupport {
+
+// A headless engine with the game scene loaded, built as the application builds it.
+inline std::unique_ptr<engine::Engine> gameEngine(bool render) {
+    auto eng = std::make_unique<engine::Engine>();
+    engine::assemble(*eng, engine::nullBackend(), vantrel::assets::fontPath()).render.setEnabled(render);
+    vantrel::registerGameScene(*eng);
+    eng->loadScene(vantrel::kGameSceneName);
+    return eng;
+}
 
 class GameTest : public ::testing::Test {
 protected:
     // Rendering stays off unless a test asks for it: the logic does not need pixels.
     explicit GameTest(bool render = false) {
         engine::Prefs::instance().openInMemory();
+        engine::DataDir::instance().setOverride(data_.path);
         engine::Random::global().seed(1234);
-        engine_ = std::make_unique<engine::Engine>();
-        engine_->addSystem(std::make_unique<engine::Physics2D>());
-        engine_->addSystem(std::make_unique<engine::AudioSystem>(false));
-        engine_->addSystem(std::make_unique<engine::UISystem>());
-        engine_->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(render);
-        vantrel::registerGameScene(*engine_);
-        engine_->loadScene(vantrel::kGameSceneName);
+        engine_ = gameEngine(render);
     }
     ~GameTest() override {
         engine_->scene().unload();
         engine_.reset();
         vantrel::GameContainer::player.reset();
+        engine::DataDir::instance().setOverride(std::nullopt);
     }
 
     engine::Engine& eng() { return *engine_; }
@@ -77,6 +84,7 @@ protected:
         click("taptoplay");
     }
 
+    ScratchDir data_{"game"};  // the data folder: the death capture lands here
     engine::LogCapture capture_;
     std::unique_ptr<engine::Engine> engine_;
 

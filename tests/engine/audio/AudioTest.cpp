@@ -14,7 +14,10 @@
 
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioProbe.h"
+#include "engine/null/NullAudioDevice.h"
+#include "engine/sdl/SdlAudioDevice.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace engine;
 using testsupport::EngineTest;
@@ -47,30 +50,13 @@ void writeWav(const fs::path& path, double seconds, int rate = 22050) {
         u16(uint16_t(int16_t(3000 * std::sin(2 * std::numbers::pi * 440 * i / rate))));
 }
 
-// A scratch folder per test, removed afterwards.
-class TempDir {
-public:
-    TempDir() {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        path_ = fs::temp_directory_path() /
-                ("vantrel-audio-" + std::to_string(::getpid()) + "-" + info->name());
-        fs::create_directories(path_);
-    }
-    ~TempDir() {
-        std::error_code ec;
-        fs::remove_all(path_, ec);
-    }
-    fs::path operator/(const std::string& name) const { return path_ / name; }
-
-private:
-    fs::path path_;
-};
+using TempDir = testsupport::ScratchDir;
 
 // Headless audio (no device) unless a test adds its own system.
 class AudioTest : public EngineTest {
 protected:
     explicit AudioTest(bool withSystem = true) {
-        if (withSystem) audio_ = &eng().addSystem(std::make_unique<AudioSystem>(false));
+        if (withSystem) audio_ = &eng().addSystem(std::make_unique<AudioSystem>(std::make_unique<NullAudioDevice>()));
     }
 
     AudioClipPtr wavClip(const std::string& name, double seconds) {
@@ -309,7 +295,7 @@ TEST(AudioDevice, PlaysThroughTheMixerAndClosesWithTheSystem) {
     ASSERT_TRUE(early);
     {
         Engine engine;
-        auto& audio = engine.addSystem(std::make_unique<AudioSystem>(true));
+        auto& audio = engine.addSystem(std::make_unique<AudioSystem>(makeSdlAudioDevice()));
         if (!audio.hasDevice()) GTEST_SKIP() << "the dummy audio driver is not available";
         EXPECT_TRUE(AudioProbe::deviceOpen());
 
@@ -353,7 +339,7 @@ TEST(AudioDevice, NoSoundCardMeansSilenceNotFailure) {
     writeWav(dir / "blip.wav", 0.25);
     {
         Engine engine;
-        auto& audio = engine.addSystem(std::make_unique<AudioSystem>(true));
+        auto& audio = engine.addSystem(std::make_unique<AudioSystem>(makeSdlAudioDevice()));
         EXPECT_FALSE(audio.hasDevice());
         EXPECT_EQ(capture.lines().size(), 1u);
         EXPECT_EQ(capture.countPrefix("Audio: no sound device"), 1u);

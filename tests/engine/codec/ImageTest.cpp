@@ -8,6 +8,7 @@
 
 #include "engine/codec/Image.h"
 #include "engine/core/Log.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace engine;
 
@@ -132,8 +133,7 @@ TEST(ImageCodec, EmptyTextureIsRefusedByBothEncoders) {
 }
 
 TEST(ImageCodec, FilesRoundTripAndMissingFilesLogOnce) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vantrel-codec-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::ScratchDir dir("codec");
     const std::string path = (dir / "pattern.png").string();
     const TexturePtr src = patterned(9, 4);
     ASSERT_TRUE(codec::writeFile(path, codec::encodePng(*src)));
@@ -146,5 +146,4 @@ TEST(ImageCodec, FilesRoundTripAndMissingFilesLogOnce) {
     EXPECT_EQ(loadTexture((dir / "missing.png").string()), nullptr);
     EXPECT_EQ(logs.lines().size(), 1u);
     EXPECT_FALSE(codec::writeFile((dir / "no-such-dir" / "x.png").string(), {1, 2, 3}));
-    std::filesystem::remove_all(dir);
 }

@@ -6,6 +6,7 @@
 
 #include "engine/platform/ShareSheet.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -13,15 +14,7 @@ namespace {
 
 class ShareSheet : public testsupport::EngineTest {
 protected:
-    ShareSheet() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-share-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
-    }
-    ~ShareSheet() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
-    fs::path dir_;
+    testsupport::ScratchDir dir_{"share"};
     engine::ShareSheet& sheet_ = engine::ShareSheet::instance();
 };
 

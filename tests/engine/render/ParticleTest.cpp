@@ -5,7 +5,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/RenderSystem.h"
-#include "support/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
 
 using namespace engine;
 

@@ -10,7 +10,8 @@
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
-#include "support/EngineFixture.h"
+#include "tests/support/EngineFixture.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace engine;
 
@@ -318,8 +319,7 @@ TEST_F(RenderTest, HeadlessScreenshotIsTheFrameAsPng) {
     sprite("quad", quadrants(), {-3, 5}).gameObject().setRotation(30);
     sprite("half", solid({1, 1, 0, 0.5f}), {1, -2});
     frames(1);
-    const auto dir = std::filesystem::temp_directory_path() / ("vantrel-shot-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::ScratchDir dir("shot");
     const std::string path = (dir / "shot.png").string();
     ASSERT_TRUE(rs_->savePng(path));
     const auto img = codec::loadImageFile(path);
@@ -335,7 +335,6 @@ TEST_F(RenderTest, HeadlessScreenshotIsTheFrameAsPng) {
     LogCapture logs;
     EXPECT_FALSE(rs_->savePng((dir / "missing" / "shot.png").string()));
     EXPECT_EQ(logs.lines().size(), 1u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(RenderWithoutSystem, RenderersAndParticlesNeedNoRenderSystem) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "engine/null/NullPlatform.h"
 #include "engine/ui/ColorTween.h"
 #include "tests/engine/ui/UIFixture.h"
 
@@ -8,7 +9,7 @@ using testsupport::UITest;
 
 namespace {
 // Quarter-second frames keep game time exact, so the ends of the tween can be compared exactly.
-struct QuarterSeconds : HeadlessPlatform {
+struct QuarterSeconds : NullPlatform {
     double frameDelta(Engine&) override { return 0.25; }
 };
 }  // namespace

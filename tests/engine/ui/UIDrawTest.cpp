@@ -150,7 +150,7 @@ TEST_F(UIDrawing, ASmallScreenRendersToAPng) {
 // The label cache: what a steady frame reuses and what forces a new raster.
 TEST(TextRaster, RebuildsOnlyWhenWhatItShowsChanges) {
     LogCapture capture;
-    TextRenderer tr;
+    TextRenderer tr(VANTREL_TEST_FONT_DIR "/DejaVuSans.ttf");
     Text t;
     t.text = "Hello there, general reader";
     t.fontSize = 40;
@@ -194,7 +194,7 @@ TEST(TextRaster, RebuildsOnlyWhenWhatItShowsChanges) {
 
 TEST(TextRaster, LinesBreakAtNewlinesAndLongWordsAndTheCaretFollowsTheText) {
     LogCapture capture;
-    TextRenderer tr;
+    TextRenderer tr(VANTREL_TEST_FONT_DIR "/DejaVuSans.ttf");
     Text t;
     t.fontSize = 40;
     t.alignment = TextAlign::UpperLeft;
@@ -225,14 +225,14 @@ TEST(TextRaster, LinesBreakAtNewlinesAndLongWordsAndTheCaretFollowsTheText) {
 
 TEST(TextRaster, AFontThatCannotLoadIsLoggedOnceAndKeepsThePreviousOne) {
     LogCapture capture;
-    TextRenderer tr;
+    TextRenderer tr(VANTREL_TEST_FONT_DIR "/DejaVuSans.ttf");
     EXPECT_FALSE(tr.loadFont("/nonexistent/font.ttf"));
     EXPECT_EQ(capture.countPrefix("UI font could not be loaded from /nonexistent/font.ttf"), 1u);
     Text t;
     t.text = "still drawn";
-    EXPECT_NE(tr.prepare(t, 500), nullptr);  // the bundled font stands in
+    EXPECT_NE(tr.prepare(t, 500), nullptr);  // the default font stands in
     EXPECT_EQ(capture.lines().size(), 1u);
     const uint64_t gen = tr.generation();
-    EXPECT_TRUE(tr.loadFont(std::string(VANTREL_ASSET_DIR) + "/fonts/DejaVuSans-Bold.ttf"));
+    EXPECT_TRUE(tr.loadFont(VANTREL_TEST_FONT_DIR "/DejaVuSans-Bold.ttf"));
     EXPECT_NE(tr.generation(), gen);
 }

@@ -18,7 +18,7 @@ namespace testsupport {
 class UITest : public EngineTest {
 protected:
     UITest() {
-        ui_ = &eng().addSystem(std::make_unique<engine::UISystem>());
+        ui_ = &eng().addSystem(std::make_unique<engine::UISystem>(VANTREL_TEST_FONT_DIR "/DejaVuSans.ttf"));
         canvas_ = &scene().createObject("Canvas");
         canvas_->addComponent<engine::Canvas>();
         eng().addFrameHook([this](engine::Engine& e) {

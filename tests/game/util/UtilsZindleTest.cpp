@@ -17,23 +17,15 @@
 #include "engine/scene/Scene.h"
 #include "src/util/UtilsZindle.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 using vantrel::UtilsZindle;
 
 namespace {
 
-// A folder of its own under /tmp, removed with everything in it.
-struct ScratchDir {
-    fs::path path;
-    ScratchDir() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-utils-XXXXXX").string();
-        path = ::mkdtemp(tmpl.data());
-    }
-    ~ScratchDir() {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
+struct ScratchDir : testsupport::ScratchDir {
+    ScratchDir() : testsupport::ScratchDir("utils") {}
     std::string file(const std::string& name, const std::vector<unsigned char>& bytes) const {
         const fs::path p = path / name;
         std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),

@@ -1,6 +1,7 @@
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <stdexcept>
 
 #include <gtest/gtest.h>
 
@@ -8,21 +9,13 @@
 #include "engine/core/Random.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
 
 namespace {
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        path = fs::temp_directory_path() / ("vantrel-test-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(path);
-        fs::create_directories(path);
-    }
-    ~TempDir() { fs::remove_all(path); }
-};
+using TempDir = testsupport::ScratchDir;
 std::string slurp(const fs::path& p) {
     std::ifstream in(p);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -106,11 +99,13 @@ TEST_F(PrefsStore, CorruptFileIsMovedAsideNotOverwritten) {
 
 TEST(DataFolder, XdgHomeAndOverride) {
     DataDir d;
+    EXPECT_THROW(d.resolve(), std::logic_error) << "no name, no folder shared by every application";
+    d.setFolderName("some-app");
     ::setenv("XDG_DATA_HOME", "/tmp/xdg-vantrel", 1);
-    EXPECT_EQ(d.resolve(), fs::path("/tmp/xdg-vantrel/vantrel"));
+    EXPECT_EQ(d.resolve(), fs::path("/tmp/xdg-vantrel/some-app"));
     ::unsetenv("XDG_DATA_HOME");
     ::setenv("HOME", "/tmp/home-vantrel", 1);
-    EXPECT_EQ(d.resolve(), fs::path("/tmp/home-vantrel/.local/share/vantrel"));
+    EXPECT_EQ(d.resolve(), fs::path("/tmp/home-vantrel/.local/share/some-app"));
     TempDir tmp;
     d.setOverride(tmp.path / "deep" / "data");
     EXPECT_TRUE(fs::is_directory(d.path())) << "created on demand";

@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 
@@ -13,21 +14,13 @@ namespace {
 
 class Settings : public ::testing::Test {
 protected:
-    Settings() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-settings-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
-    }
-    ~Settings() override {
-        engine::Settings::instance().reset();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    ~Settings() override { vantrel::Settings::instance().reset(); }
     std::string write(const std::string& name, const std::string& text) {
         const fs::path p = dir_ / name;
         std::ofstream(p) << text;
         return p.string();
     }
-    static void expectDefaults(const engine::Settings& s) {
+    static void expectDefaults(const vantrel::Settings& s) {
         EXPECT_EQ(s.scoreServerUrl(), "http://127.0.0.1:8080");
         EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8081");
         EXPECT_EQ(s.servicePassword(), "change-me");
@@ -41,9 +34,9 @@ protected:
         return false;
     }
 
-    fs::path dir_;
+    testsupport::ScratchDir dir_{"settings"};
     engine::LogCapture logs_;
-    engine::Settings& settings_ = engine::Settings::instance();
+    vantrel::Settings& settings_ = vantrel::Settings::instance();
 };
 
 }  // namespace

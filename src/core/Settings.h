@@ -13,7 +13,7 @@
 //   interstitialAdUnit   "test-interstitial-unit-0000"  (fake: shows test ads only)
 #include <string>
 
-namespace engine {
+namespace vantrel {
 
 class Settings {
 public:
@@ -44,4 +44,4 @@ private:
     std::string interstitialAdUnit_;
 };
 
-}  // namespace engine
+}  // namespace vantrel

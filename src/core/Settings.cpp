@@ -1,4 +1,4 @@
-#include "engine/platform/Settings.h"
+#include "src/core/Settings.h"
 
 #include <fstream>
 #include <sstream>
@@ -8,7 +8,7 @@
 
 #include "engine/core/Log.h"
 
-namespace engine {
+namespace vantrel {
 
 Settings& Settings::instance() {
     static Settings settings;
@@ -28,7 +28,7 @@ bool Settings::load(const std::string& path) {
     reset();
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        log("Settings file '" + path + "' not found; using the defaults");
+        engine::log("Settings file '" + path + "' not found; using the defaults");
         return false;
     }
     std::stringstream buffer;
@@ -37,7 +37,7 @@ bool Settings::load(const std::string& path) {
     // that text may be the password.
     const nlohmann::json doc = nlohmann::json::parse(buffer.str(), nullptr, false);
     if (doc.is_discarded() || !doc.is_object()) {
-        log("Settings file '" + path + "' is not a JSON object; using the defaults");
+        engine::log("Settings file '" + path + "' is not a JSON object; using the defaults");
         return false;
     }
     const std::pair<const char*, std::string*> keys[] = {
@@ -49,7 +49,7 @@ bool Settings::load(const std::string& path) {
         const auto it = doc.find(key);
         if (it == doc.end()) continue;
         if (!it->is_string()) {
-            log(std::string("Settings file '") + path + "': " + key + " is not a text; using its default");
+            engine::log(std::string("Settings file '") + path + "': " + key + " is not a text; using its default");
             continue;
         }
         *slot = it->get<std::string>();
@@ -57,4 +57,4 @@ bool Settings::load(const std::string& path) {
     return true;
 }
 
-}  // namespace engine
+}  // namespace vantrel

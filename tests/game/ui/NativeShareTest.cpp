@@ -10,6 +10,7 @@
 #include "engine/ui/Graphic.h"
 #include "src/ui/NativeShare.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 using vantrel::NativeShare;
@@ -19,9 +20,7 @@ namespace {
 class NativeShareTest : public testsupport::EngineTest {
 protected:
     NativeShareTest() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-nshare-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
-        engine::DataDir::instance().setOverride(dir_);
+        engine::DataDir::instance().setOverride(dir_.path);
         share_ = &scene().createObject("NativeShare").addComponent<NativeShare>();
         auto& toastObj = scene().createObject("Toast");
         toast_ = &toastObj.addComponent<engine::Text>();
@@ -30,12 +29,10 @@ protected:
     }
     ~NativeShareTest() override {
         engine::DataDir::instance().setOverride(std::nullopt);
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
     }
     bool toastShown() const { return toast_->gameObject().activeSelf(); }
 
-    fs::path dir_;
+    testsupport::ScratchDir dir_{"nshare"};
     NativeShare* share_ = nullptr;
     engine::Text* toast_ = nullptr;
 };

@@ -29,15 +29,7 @@ namespace {
 
 class AroundTheRun : public testsupport::GameTest {
 protected:
-    AroundTheRun() : GameTest(/*render=*/true) {
-        dir_ = fs::temp_directory_path() / ("vantrel-around-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        fs::remove_all(dir_);
-        engine::DataDir::instance().setOverride(dir_);
-    }
-    ~AroundTheRun() override {
-        engine::DataDir::instance().setOverride(std::nullopt);
-        fs::remove_all(dir_);
-    }
+    AroundTheRun() : GameTest(/*render=*/true) {}
 
     void die() {
         auto& spike = scene().createObject("TestSpike");
@@ -54,7 +46,7 @@ protected:
         die();
     }
     DeathPanel& panel() { return DeathPanel::Instance(); }
-    fs::path dir_;
+    const fs::path& dir_ = data_.path;
 };
 
 }  // namespace
@@ -211,8 +203,7 @@ TEST_F(Store, ChoiceAppliesAtOnceAndSurvivesRetry) {
 }
 
 TEST_F(Store, ChoiceSurvivesARestart) {
-    const fs::path file = fs::temp_directory_path() / "vantrel-store-restart.json";
-    fs::remove(file);
+    const fs::path file = data_ / "prefs.json";
     engine::Prefs::instance().open(file);
     openWithBest(15);
     click("1");
@@ -220,17 +211,10 @@ TEST_F(Store, ChoiceSurvivesARestart) {
     engine_->scene().unload();
     engine_.reset();
     engine::Prefs::instance().open(file);
-    engine_ = std::make_unique<engine::Engine>();
-    engine_->addSystem(std::make_unique<engine::Physics2D>());
-    engine_->addSystem(std::make_unique<engine::AudioSystem>(false));
-    engine_->addSystem(std::make_unique<engine::UISystem>());
-    engine_->addSystem(std::make_unique<engine::RenderSystem>()).setEnabled(false);
-    registerGameScene(*engine_);
-    engine_->loadScene(kGameSceneName);
+    engine_ = testsupport::gameEngine(false);
     frames(1);
     EXPECT_EQ(player().birdBack->sprite.texture, StorePanel::Instance().avaBacks[1].texture);
     engine::Prefs::instance().openInMemory();
-    fs::remove(file);
 }
 
 TEST_F(AroundTheRun, TuningPanelShowsOnF2AndSetsTheRunSpeed) {

@@ -1,0 +1,21 @@
+#include "engine/Assemble.h"
+
+#include "engine/audio/Audio.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/ui/UISystem.h"
+
+namespace engine {
+
+Systems assemble(Engine& engine, Backend backend, const std::string& defaultFont) {
+    if (backend.platform) engine.setPlatform(std::move(backend.platform));
+    if (backend.clipboard) engine.setClipboard(std::move(backend.clipboard));
+    setUrlLauncher(std::move(backend.urlLauncher));
+    auto& physics = engine.addSystem(std::make_unique<Physics2D>());
+    auto& audio = engine.addSystem(std::make_unique<AudioSystem>(std::move(backend.audio)));
+    auto& ui = engine.addSystem(std::make_unique<UISystem>(defaultFont));
+    auto& render = engine.addSystem(std::make_unique<RenderSystem>());
+    return {physics, audio, ui, render};
+}
+
+}  // namespace engine

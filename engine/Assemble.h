@@ -1,0 +1,27 @@
+#pragma once
+// Puts an engine together: the backend's services, then the systems in the order their frame
+// hooks must run (physics, audio, UI, rendering). The application, the test fixtures and the
+// benchmarks all build their engine this way.
+#include <string>
+
+#include "engine/Backend.h"
+#include "engine/Engine.h"
+
+namespace engine {
+
+class Physics2D;
+class AudioSystem;
+class UISystem;
+class RenderSystem;
+
+struct Systems {
+    Physics2D& physics;
+    AudioSystem& audio;
+    UISystem& ui;
+    RenderSystem& render;
+};
+
+// `defaultFont`: the TTF file the UI's labels use.
+Systems assemble(Engine& engine, Backend backend, const std::string& defaultFont);
+
+}  // namespace engine

@@ -1,0 +1,42 @@
+#pragma once
+// One builder per area of the game scene. GameScene calls them in this order, which is the
+// order of the scene's objects (later canvas children draw over earlier ones). Each takes the
+// scene file's values and returns what other areas hook onto.
+#include <nlohmann/json.hpp>
+
+#include "engine/audio/Audio.h"
+#include "engine/scene/GameObject.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Graphic.h"
+#include "scenes/SceneKit.h"
+
+namespace vantrel::scenekit {
+
+// Ad services the flow reaches by class.
+void buildAds(Scene& scene);
+
+// The camera with the recycler behind the view, the backdrop and the player.
+void buildWorld(Scene& scene, const json& cfg);
+
+// The chunks on stage, the parked pool, the reserve and the generator that draws from them.
+// Returns the holder of the chunks on stage.
+GameObject& buildRoad(Scene& scene, const json& cfg);
+
+struct Music {
+    GameObject& flow;  // the game flow's object; the music plays under it
+    engine::AudioSource& menu;
+    engine::AudioSource& run;
+};
+Music buildMusic(Scene& scene, const json& cfg);
+
+void buildTitle(Scene& scene, const json& cfg, GameObject& canvas);
+// The game-over card, its buttons, the capture marker and the share notice.
+void buildGameOver(Scene& scene, const json& cfg, GameObject& canvas);
+// The top five: the strip over the game-over card, and the panel opened from the title.
+void buildTopFiveAfterDeath(Scene& scene, const json& cfg, GameObject& canvas);
+void buildTopFive(Scene& scene, const json& cfg, GameObject& canvas);
+void buildStore(Scene& scene, const json& cfg, GameObject& canvas);
+// The designers' tuning panel (hidden; F2 shows it).
+void buildTuning(Scene& scene, const json& cfg, GameObject& canvas);
+
+}  // namespace vantrel::scenekit

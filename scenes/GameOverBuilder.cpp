@@ -1,0 +1,103 @@
+#include <tuple>
+
+#include "scenes/Assets.h"
+#include "scenes/Builders.h"
+#include "scenes/SceneKit.h"
+#include "src/game/ColorPlayer.h"
+#include "src/game/GameContainer.h"
+#include "src/ui/DeathPanel.h"
+#include "src/ui/NativeShare.h"
+#include "src/ui/ScreenshotNow.h"
+
+namespace vantrel::scenekit {
+
+namespace {
+
+// Shows the player's bird, as it looks now, inside the capture marker.
+struct ShotFrameBird : engine::ComponentT<ShotFrameBird> {
+    Ref<engine::Image> back;
+    Ref<engine::Image> front;
+    void onEnable() override {
+        ColorPlayer* p = GameContainer::player.tryGet();
+        if (!p || !back || !front) return;
+        back->sprite = p->birdBack->sprite;
+        back->color = p->runColor;
+        front->sprite = p->birdFront->sprite;
+    }
+    void remapRefs(const engine::CloneMap& map) override {
+        map.remap(back);
+        map.remap(front);
+    }
+};
+
+// The capture marker: a frame around the card with the bird and the game's name, shown only
+// while the death screenshot is taken, so the shared picture carries them.
+GameObject& buildMarker(Scene& scene, const json& cfg, GameObject& gui) {
+    const json& ui = cfg.at("ui").at("gameOver");
+    GameObject& marker = uiObject(scene, "ShotFrame", gui, ui.at("marker"));
+    const Vec2 size = toVec2(ui.at("marker").at("size"));
+    const float bar = ui.at("markerBar").get<float>();
+    const Color frameColor = roadColorOf(cfg, 0);
+    for (const auto& [name, anchor, barSize] :
+         {std::tuple{"Top", Vec2{0.5f, 1}, Vec2{size.x, bar}}, std::tuple{"Bottom", Vec2{0.5f, 0}, Vec2{size.x, bar}},
+          std::tuple{"Left", Vec2{0, 0.5f}, Vec2{bar, size.y}}, std::tuple{"Right", Vec2{1, 0.5f}, Vec2{bar, size.y}}})
+        image(uiObject(scene, name, marker, anchor, {0, 0}, barSize), "", frameColor, false);
+    GameObject& bird = uiObject(scene, "Bird", marker, ui.at("markerBird"));
+    auto& back = image(bird, "", Color::white(), false);
+    const Vec2 birdSize = toVec2(ui.at("markerBird").at("size"));
+    auto& front = image(uiObject(scene, "Front", bird, {0.5f, 0.5f}, {0, 0}, birdSize), "", Color::white(), false);
+    label(scene, "Caption", marker, "VANTREL", frameColor, ui.at("markerCaption")).bold = true;
+    auto& decor = marker.addComponent<ShotFrameBird>();
+    decor.back = Ref<engine::Image>(&back);
+    decor.front = Ref<engine::Image>(&front);
+    marker.setActive(false);
+    return marker;
+}
+
+}  // namespace
+
+// Best score and rarity line on a card; the buttons come two seconds later.
+void buildGameOver(Scene& scene, const json& cfg, GameObject& canvas) {
+    const json& ui = cfg.at("ui").at("gameOver");
+    const Vec2 iconSize = toVec2(ui.at("iconSize"));
+    GameObject& deathPanel = stretched(scene, "DeathPanel", canvas);
+    GameObject& gui = stretched(scene, "DeathGui", deathPanel);
+    GameObject& card = uiObject(scene, "Card", gui, ui.at("card"));
+    image(card, "sprites/panel.png", kPaper, false);
+    label(scene, "GameOver", card, "GAME OVER", kInk, ui.at("title")).bold = true;
+    auto& best = label(scene, "highScoreLbl", card, "Best Score: 0", kInk, ui.at("best"));
+    best.bold = true;
+    auto& rarity = label(scene, "achiveLbl", card, "", kInk, ui.at("rarity"));
+    GameObject& group = stretched(scene, "buttonGroup", gui);
+    auto& retry = button(scene, "retryBtn", group, "sprites/button.png", roadColorOf(cfg, 0), ui.at("retry"));
+    label(scene, "Label", retry.gameObject(), "RETRY", Color::white(), ui.at("retryLabel")).bold = true;
+    image(uiObject(scene, "Icon", retry.gameObject(), ui.at("retryIcon")), "sprites/icon_retry.png", Color::white(), false);
+    auto& share = button(scene, "shareBtn", group, "sprites/button_round.png", kPaper, ui.at("share"));
+    icon(scene, share.gameObject(), "sprites/icon_share.png", kInk, iconSize);
+    auto& rate = button(scene, "rateBtn", group, "sprites/button_round.png", kPaper, ui.at("rate"));
+    icon(scene, rate.gameObject(), "sprites/icon_rate.png", roadColorOf(cfg, 3), iconSize);
+
+    GameObject& marker = buildMarker(scene, cfg, gui);
+    auto& shooter = scene.createObject("ScreenshotNow").addComponent<ScreenshotNow>();
+    shooter.rectT = Ref<engine::RectTransform>(&rect(marker));
+
+    // The share facility and its short notice.
+    GameObject& sharer = stretched(scene, "NativeShare", canvas);
+    auto& toast = label(scene, "ShareNotice", sharer, "", kInk, ui.at("notice"));
+    toast.gameObject().setActive(false);
+    auto& native = sharer.addComponent<NativeShare>();
+    native.toast = Ref<engine::Text>(&toast);
+
+    auto& dp = deathPanel.addComponent<DeathPanel>();
+    dp.guiMain = Ref<GameObject>(&gui);
+    dp.highScoreLbl = Ref<engine::Text>(&best);
+    dp.achiveLbl = Ref<engine::Text>(&rarity);
+    dp.retryBtn = Ref<engine::Button>(&retry);
+    dp.shareBtn = Ref<engine::Button>(&share);
+    dp.rateBtn = Ref<engine::Button>(&rate);
+    dp.buttonGroup = Ref<GameObject>(&group);
+    dp.shareSheet = Ref<NativeShare>(&native);
+    gui.setActive(false);
+}
+
+}  // namespace vantrel::scenekit
