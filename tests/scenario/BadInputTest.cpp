@@ -5,13 +5,13 @@
 #include <fstream>
 #include <string>
 
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include "tests/support/RunExe.h"
+#include "tests/support/ScratchDir.h"
 
 namespace fs = std::filesystem;
 using testsupport::ExeResult;
@@ -21,15 +21,7 @@ namespace {
 
 class BadInput : public ::testing::Test {
 protected:
-    BadInput() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-bad-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
-        fs::create_directories(data());
-    }
-    ~BadInput() override {
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    BadInput() { fs::create_directories(data()); }
     fs::path data() const { return dir_ / "data"; }
     fs::path prefs() const { return data() / "prefs.json"; }
     void write(const fs::path& p, const std::string& text) const { std::ofstream(p, std::ios::binary) << text; }
@@ -56,7 +48,8 @@ protected:
         }
         return dst;
     }
-    fs::path dir_;
+    testsupport::ScratchDir scratch_{"bad-input"};
+    const fs::path& dir_ = scratch_.path;
 };
 
 // Runs as the unprivileged "nobody" when the tests run as root, so that permissions count.
@@ -192,4 +185,35 @@ TEST_F(BadInput, ControlCharactersInALoggedValueStayInsideTheirLine) {
     EXPECT_TRUE(has(text, "no active UI object named no\\rStartGame\\x1b[2J\n")) << text;
     EXPECT_FALSE(has(text, "\r")) << text;
     EXPECT_FALSE(has(text, "\x1b")) << text;
+}
+
+TEST_F(BadInput, SceneValuesOutOfRangeStopTheStart) {
+    struct Case {
+        const char* pointer;
+        nlohmann::json value;
+        const char* fault;
+    } cases[] = {
+        {"/background/panels", 2000000000, "background.panels is 2000000000; it must be a whole number from 1 to 64"},
+        {"/player/trail/rate", -5, "player.trail.rate is -5; it must be a number from 0 to 1000"},
+        {"/road/firstRoad", "../scene/game", "road.firstRoad is \"../scene/game\"; it must be the name of a chunk layout"},
+    };
+    const fs::path assets = assetsWith({"scene"});
+    const fs::path file = assets / "scene" / "game.json";
+    const std::string keep = slurp(file);
+    for (const auto& c : cases) {
+        auto cfg = nlohmann::json::parse(keep);
+        cfg[nlohmann::json::json_pointer(c.pointer)] = c.value;
+        write(file, cfg.dump(2));
+        const auto r = play("--assets " + assets.string());
+        EXPECT_EQ(r.code, 2) << c.pointer << ": " << r.out;
+        EXPECT_EQ(lines(r.out), 1) << r.out;
+        EXPECT_TRUE(has(r.out, "scene values " + file.string() + ": " + c.fault)) << r.out;
+    }
+}
+
+TEST_F(BadInput, AnErrorLineCannotBeSplitByTheTextItQuotes) {
+    const auto r = play("--script '" + (dir_ / "no\nvantrel: error: forged").string() + "'");
+    EXPECT_EQ(r.code, 2) << r.out;
+    EXPECT_EQ(lines(r.out), 1) << r.out;
+    EXPECT_TRUE(has(r.out, "no\\nvantrel: error: forged")) << r.out;
 }

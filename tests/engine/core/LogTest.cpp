@@ -3,11 +3,10 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace engine;
 
@@ -24,8 +23,7 @@ TEST(LogEscapes, ControlCharactersCannotForgeALine) {
         {"caf\xc3\xa9 \\n stays", "caf\xc3\xa9 \\n stays"},  // UTF-8 and a literal backslash pass as they are
         {"", ""},
     };
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vantrel-log-XXXXXX").string();
-    const std::filesystem::path dir = ::mkdtemp(tmpl.data());
+    const testsupport::ScratchDir dir("log");
     const auto file = dir / "run.log";
     LogCapture cap;
     ASSERT_TRUE(Log::instance().openFile(file.string()));
@@ -39,5 +37,4 @@ TEST(LogEscapes, ControlCharactersCannotForgeALine) {
     }
     std::ifstream in(file, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), expected) << "the file has one line per call";
-    std::filesystem::remove_all(dir);
 }

@@ -12,6 +12,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace engine;
 namespace fs = std::filesystem;
@@ -20,14 +21,9 @@ namespace {
 
 class PrefsFiles : public ::testing::Test {
 protected:
-    PrefsFiles() {
-        std::string tmpl = (fs::temp_directory_path() / "vantrel-prefs-XXXXXX").string();
-        dir_ = ::mkdtemp(tmpl.data());
-    }
     ~PrefsFiles() override {
         std::error_code ec;
-        fs::permissions(file(), fs::perms::owner_all, ec);
-        fs::remove_all(dir_, ec);
+        fs::permissions(file(), fs::perms::owner_all, ec);  // so that the folder can go
     }
     fs::path file() const { return dir_ / "prefs.json"; }
     fs::path at(const std::string& name) const { return dir_ / name; }
@@ -36,7 +32,7 @@ protected:
         std::ifstream in(p, std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
-    fs::path dir_;
+    testsupport::ScratchDir dir_{"prefs"};
 };
 
 std::string nested(int depth, const char* open, const char* close, const std::string& inner) {

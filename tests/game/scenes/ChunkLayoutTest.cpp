@@ -4,11 +4,10 @@
 #include <fstream>
 #include <string>
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
 
 #include "scenes/ChunkLayout.h"
+#include "tests/support/ScratchDir.h"
 
 using namespace vantrel;
 
@@ -64,8 +63,7 @@ TEST(ChunkRules, EachBrokenRuleIsNamed) {
 }
 
 TEST(ChunkRules, TheLoaderNamesTheFileAndTheRule) {
-    const auto dir = std::filesystem::temp_directory_path() / ("vantrel-chunks-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::ScratchDir dir("chunks");
     const auto file = (dir / "double.txt").string();
     { std::ofstream(file) << "kind: Road_Double\n" << kPickups << ">[===[===[===[=======\n"; }
     try {
@@ -74,5 +72,4 @@ TEST(ChunkRules, TheLoaderNamesTheFileAndTheRule) {
     } catch (const std::runtime_error& e) {
         EXPECT_EQ(std::string(e.what()), "chunk layout " + file + ": a Road_Double chunk has exactly five tiles; this one has 4");
     }
-    std::filesystem::remove_all(dir);
 }
