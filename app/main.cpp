@@ -29,6 +29,8 @@ namespace {
 // Who the game is to the desktop: its data folder's name and its window's title.
 constexpr const char* kDataFolderName = "vantrel";
 constexpr const char* kWindowTitle = "Vantrel";
+// A headless run has no window to close, so without --frames it ends by itself (ten seconds).
+constexpr long long kHeadlessFrames = 600;
 
 struct Options {
     bool headless = false;
@@ -123,12 +125,16 @@ int run(const Options& opt) {
         } catch (const std::exception& e) {
             code = fail(std::string("the game scene could not be built: ") + e.what());
         }
-        const long long limit = opt.frames.value_or(opt.headless ? 600 : -1);
+        const long long limit = opt.frames.value_or(opt.headless ? kHeadlessFrames : -1);
         for (long long i = 0; code == 0 && (limit < 0 || i < limit) && !eng.quitRequested(); ++i) {
             eng.frame();
             runner.afterFrame(eng);
         }
-        if (code == 0 && opt.screenshot && !render.savePng(*opt.screenshot)) code = 1;
+        if (code == 0 && opt.screenshot) {
+            // Without drawing the frame is black: say so rather than write it.
+            if (!render.enabled()) engine::log("No screenshot written: nothing is drawn with --no-render");
+            if (!render.enabled() || !render.savePng(*opt.screenshot)) code = 1;
+        }
         if (opt.autoplay) {
             const auto& st = bot.stats();
             std::string scores;
@@ -149,9 +155,13 @@ int main(int argc, char** argv) {
     CLI::App app{"Vantrel: a one-touch endless runner"};
     app.set_version_flag("--version", std::string("vantrel ") + VANTREL_VERSION);
     Options opt;
-    app.add_flag("--headless", opt.headless, "Run with no window and no audio device (frames of exactly 1/60 s)");
+    app.add_flag("--headless", opt.headless,
+                 "Run with no window and no audio device (frames of exactly 1/60 s); stops after " +
+                     std::to_string(kHeadlessFrames) + " frames unless --frames says otherwise");
     std::optional<std::string> frames, seed;
-    app.add_option("--frames", frames, "Run this many frames (0 to one billion), then exit");
+    app.add_option("--frames", frames,
+                   "Run this many frames (0 to one billion), then exit (default: until quit in a window, " +
+                       std::to_string(kHeadlessFrames) + " headless)");
     app.add_option("--seed", seed, "Seed for every random draw (0 to 2^64 - 1)");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences and saved files");
     app.add_option("--log", opt.logFile, "Also write the log to this file");

@@ -30,7 +30,8 @@ struct ShotFrameBird : engine::ComponentT<ShotFrameBird> {
     }
 };
 
-// The capture marker: a frame around the card with the bird and the game's name, shown only
+// The capture marker: a frame around the card (its bars straddle the edges and overlap at the
+// corners) with the bird and the game's name, shown only
 // while the death screenshot is taken, so the shared picture carries them.
 GameObject& buildMarker(Scene& scene, const json& cfg, GameObject& gui) {
     const json& ui = cfg.at("ui").at("gameOver");
@@ -39,8 +40,8 @@ GameObject& buildMarker(Scene& scene, const json& cfg, GameObject& gui) {
     const float bar = ui.at("markerBar").get<float>();
     const Color frameColor = roadColorOf(cfg, 0);
     for (const auto& [name, anchor, barSize] :
-         {std::tuple{"Top", Vec2{0.5f, 1}, Vec2{size.x, bar}}, std::tuple{"Bottom", Vec2{0.5f, 0}, Vec2{size.x, bar}},
-          std::tuple{"Left", Vec2{0, 0.5f}, Vec2{bar, size.y}}, std::tuple{"Right", Vec2{1, 0.5f}, Vec2{bar, size.y}}})
+         {std::tuple{"Top", Vec2{0.5f, 1}, Vec2{size.x + bar, bar}}, std::tuple{"Bottom", Vec2{0.5f, 0}, Vec2{size.x + bar, bar}},
+          std::tuple{"Left", Vec2{0, 0.5f}, Vec2{bar, size.y + bar}}, std::tuple{"Right", Vec2{1, 0.5f}, Vec2{bar, size.y + bar}}})
         image(uiObject(scene, name, marker, anchor, {0, 0}, barSize), "", frameColor, false);
     GameObject& bird = uiObject(scene, "Bird", marker, ui.at("markerBird"));
     auto& back = image(bird, "", Color::white(), false);

@@ -127,7 +127,9 @@ void ScriptRunner::afterFrame(engine::Engine& engine) {
     for (const ScriptLine& s : post_) {
         if (s.action == "screenshot") {
             auto* r = engine::RenderSystem::get();
-            if (!r || !r->savePng(s.arg)) engine::log("Script line " + std::to_string(s.lineNo) + ": no screenshot written");
+            const std::string line = "Script line " + std::to_string(s.lineNo);
+            if (r && !r->enabled()) engine::log(line + ": no screenshot written (nothing is drawn in this run)");
+            else if (!r || !r->savePng(s.arg)) engine::log(line + ": no screenshot written");
         } else if (s.action == "dump") {
             writeDump(engine, s.arg);
         }

@@ -19,17 +19,13 @@ ScreenshotNow::Area ScreenshotNow::captureArea(engine::Rect r, engine::Vec2 pos)
     return {static_cast<int>(std::floor(startX)), static_cast<int>(std::floor(startY)), w, h};
 }
 
-engine::Task ScreenshotNow::takeScreenShot() {
-    co_await engine::WaitForSeconds{0.05};
-    rectT->gameObject().setActive(true);
-    co_await engine::WaitForEndOfFrame{};
+void ScreenshotNow::saveCapture(engine::RenderSystem* render) {
+    if (!render) throw std::runtime_error("no renderer to read the screen from");
     const engine::Rect r = rectT->worldRect();
     const engine::Vec2 pivotPoint{r.x + r.w * rectT->pivot.x, r.y + r.h * rectT->pivot.y};
     const Area a = captureArea(r, pivotPoint);
     width = a.width;
     height = a.height;
-    auto* render = engine::RenderSystem::get();
-    if (!render) throw std::runtime_error("no renderer to read the screen from");
     engine::TexturePtr shot = render->readPixels({a.x, a.y, a.width, a.height});
     if (!shot) throw std::runtime_error("the screen could not be read");
     std::string why;
@@ -38,6 +34,24 @@ engine::Task ScreenshotNow::takeScreenShot() {
     if (png.empty()) throw std::runtime_error("the capture could not be encoded: " + why);
     const std::string file = (engine::DataDir::instance().path() / "Vantrel.png").string();
     if (!engine::codec::writeFile(file, png)) throw std::runtime_error("could not write " + file);
+}
+
+engine::Task ScreenshotNow::takeScreenShot() {
+    if (auto* render = engine::RenderSystem::get(); render && !render->enabled()) {
+        // Nothing is drawn, so the picture would be black: keep the last good one instead.
+        engine::log("Capture skipped: nothing is drawn in this run");
+        co_return;
+    }
+    co_await engine::WaitForSeconds{0.05};
+    rectT->gameObject().setActive(true);
+    co_await engine::WaitForEndOfFrame{};
+    try {
+        saveCapture(engine::RenderSystem::get());
+    } catch (...) {
+        // A failed capture must not leave its marker over the buttons.
+        rectT->gameObject().setActive(false);
+        throw;
+    }
     co_await engine::WaitForSeconds{1.9};
     rectT->gameObject().setActive(false);
 }

@@ -74,3 +74,16 @@ TEST(CommandLine, LogFileGetsTheLines) {
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(fs::exists(logFile));
 }
+
+// --assets moves every asset, the UI's font too: a tree without fonts is missed as that tree's.
+TEST(CommandLine, AssetsFolderHoldsTheFontToo) {
+    const testsupport::ScratchDir dir("assets");
+    fs::copy(VANTREL_ASSET_DIR, dir / "assets", fs::copy_options::recursive);
+    fs::remove_all(dir / "assets" / "fonts");
+    const auto r = runExe("--headless --frames 3 --data-dir " + (dir / "data").string() + " --assets " +
+                          (dir / "assets").string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_NE(r.out.find("UI font could not be loaded from " + (dir / "assets" / "fonts" / "DejaVuSans.ttf").string()),
+              std::string::npos)
+        << r.out;
+}

@@ -100,6 +100,25 @@ TEST_F(ScriptedRun, LinesRunInFrameOrderWhateverOrderTheyAreWritten) {
     EXPECT_EQ(dump("late.json")["frame"], 30);
 }
 
+// A run that draws nothing has nothing to show: no black pictures, one line for each ask.
+TEST_F(ScriptedRun, WithoutDrawingNoPictureIsWritten) {
+    const Outcome r = run("5 screenshot " + at("mid.png") + "\n", "--frames 10 --no-render --screenshot " + at("last.png"));
+    EXPECT_EQ(r.code, 1) << "the asked-for screenshot was not written";
+    EXPECT_NE(r.out.find("Script line 1: no screenshot written (nothing is drawn in this run)"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("No screenshot written: nothing is drawn with --no-render"), std::string::npos) << r.out;
+    EXPECT_FALSE(fs::exists(dir_ / "mid.png"));
+    EXPECT_FALSE(fs::exists(dir_ / "last.png"));
+}
+
+// Headless without --frames ends by itself after 600 frames, as --help says.
+TEST_F(ScriptedRun, HeadlessWithoutFramesStopsAfterSixHundred) {
+    const Outcome r = run("599 dump " + at("last.json") + "\n600 dump " + at("past.json") + "\n", "--no-render");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_TRUE(fs::exists(dir_ / "last.json"));
+    EXPECT_FALSE(fs::exists(dir_ / "past.json"));
+    EXPECT_NE(testsupport::runExe("--help").out.find("stops after 600 frames"), std::string::npos);
+}
+
 TEST_F(ScriptedRun, MalformedScriptStopsBeforeTheRun) {
     for (const std::string bad : {"ten tap\n", "5 jump\n", "5 click\n", "-1 tap\n", "5 quit now\n", "5\n"}) {
         const Outcome r = run(bad, "--frames 10");

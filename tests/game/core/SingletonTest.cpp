@@ -1,8 +1,16 @@
+#include <fstream>
+#include <set>
+#include <string>
+
 #include <gtest/gtest.h>
 
+#include "engine/platform/Prefs.h"
 #include "src/core/Singleton.h"
 #include "src/core/TagDefine.h"
+#include "src/ui/StorePanel.h"
+#include "src/ui/TitleMenuPanel.h"
 #include "tests/support/EngineFixture.h"
+#include "tests/support/GameFixture.h"
 
 using namespace engine;
 using namespace vantrel;
@@ -11,7 +19,6 @@ using testsupport::EngineTest;
 namespace {
 struct Flow : SingletonMono<Flow> {
     int value = 0;
-    std::string typeName() const override { return "Flow"; }
 };
 struct Banner : SingletonPersistent<Banner> {
     int shown = 0;
@@ -80,19 +87,30 @@ TEST_F(Singletons, PlainSingletonIsMadeOnce) {
     EXPECT_EQ(&Plain::Instance(), &Plain::Instance());
 }
 
-TEST(TagDefineNames, TagsKeysAndRarityLines) {
-    EXPECT_EQ(TagDefine::Spike, "RoadSpike");
-    EXPECT_NE(TagDefine::Spike, "Spike");
-    EXPECT_EQ(TagDefine::Player, "Player");
-    EXPECT_EQ(TagDefine::Road, "Road");
-    EXPECT_EQ(TagDefine::RoadElement, "RoadElement");
-    EXPECT_EQ(TagDefine::ColorItem, "ColorItem");
-    EXPECT_EQ(TagDefine::DeathTrigger, "DeathTrigger");
-    EXPECT_EQ(TagDefine::BestScore, "BestScore");
-    EXPECT_EQ(TagDefine::Avatar, "Avatar");
-    EXPECT_EQ(TagDefine::Sound, "Sound");
-    EXPECT_EQ(TagDefine::PlayerName, "PlayerName");
-    ASSERT_EQ(TagDefine::AchivementTitle.size(), 6u);
-    EXPECT_EQ(TagDefine::AchivementTitle[1], "Only 1 in 100 persons can get score 40");
-    EXPECT_EQ(TagDefine::AchivementTitle[5], "Only 1 in 1.000.000 persons can score 2000");
+// Two tags with one name would make a hazard count as road, or a pickup as a hazard.
+class TagNames : public EngineTest {};
+
+TEST_F(TagNames, TagsAreDistinctAndNotTheEnginesDefault) {
+    const std::set<std::string> tags{TagDefine::Player, TagDefine::Road,      TagDefine::RoadElement,
+                                     TagDefine::Spike,  TagDefine::ColorItem, TagDefine::DeathTrigger};
+    EXPECT_EQ(tags.size(), 6u);
+    EXPECT_FALSE(tags.count("")) << "an empty tag matches nothing that is tagged";
+    EXPECT_FALSE(tags.count(scene().createObject("Probe").tag())) << "every untagged object would match";
+}
+
+// The preference keys are a file format: a player's prefs.json from an earlier build must still
+// give their best score, avatar and sound switch.
+class StoredPreferences : public testsupport::GameTest {};
+
+TEST_F(StoredPreferences, AFileFromAnEarlierBuildIsReadByItsKeys) {
+    const auto file = data_ / "prefs.json";
+    std::ofstream(file) << R"({"BestScore": 42, "Avatar": 2, "Sound": -1})";
+    engine::Prefs::instance().open(file);
+    eng().loadScene(kGameSceneName);
+    frames(1);
+    EXPECT_EQ(flow().BestScore, 42);
+    EXPECT_EQ(TitleMenuPanel::Instance().soundOff, -1);
+    EXPECT_EQ(flow().menuMusic->volume(), 0.0f);
+    EXPECT_EQ(player().birdBack->sprite.texture, StorePanel::Instance().avaBacks[2].texture);
+    engine::Prefs::instance().openInMemory();
 }

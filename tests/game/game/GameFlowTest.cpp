@@ -1,4 +1,6 @@
 // The run from the title to a death, through the real scene and the player's input path.
+#include <filesystem>
+
 #include <gtest/gtest.h>
 
 #include "engine/physics/BoxCollider2D.h"
@@ -7,6 +9,7 @@
 #include "src/core/TagDefine.h"
 #include "src/road/Road.h"
 #include "src/ui/DeathPanel.h"
+#include "src/ui/ScreenshotNow.h"
 #include "src/ui/TitleMenuPanel.h"
 #include "tests/support/GameFixture.h"
 
@@ -93,18 +96,37 @@ TEST_F(GameFlow, DeathStoresBestScoreLogsAndPushesTheGameOverPanel) {
     EXPECT_FALSE(player().rigid->freezeRotation());
 }
 
+// This fixture draws nothing (as --no-render): a capture would be a black picture.
+TEST_F(GameFlow, WithoutDrawingTheDeathCaptureIsSkippedWithOneLine) {
+    startRun();
+    frames(5);
+    dropSpikeOnPlayer(scene(), player());
+    bool markerShown = false;
+    for (int i = 0; i < 150; ++i) {
+        frames(1);
+        markerShown |= ScreenshotNow::Instance().rectT->gameObject().activeSelf();
+    }
+    EXPECT_TRUE(player().isDead);
+    EXPECT_EQ(capture_.count("Capture skipped: nothing is drawn in this run"), 1u);
+    EXPECT_FALSE(std::filesystem::exists(data_ / "Vantrel.png"));
+    EXPECT_FALSE(markerShown);
+}
+
 TEST_F(GameFlow, BestScoreRules) {
+    // stored -1: nothing stored yet. A run that reaches the best stores it, even a first run of 0.
     struct Case {
         int stored, run, expected;
-    } cases[] = {{0, 0, 0}, {12, 15, 15}, {12, 7, 12}, {12, 12, 12}};
+    } cases[] = {{-1, 0, 0}, {-1, 4, 4}, {0, 0, 0}, {12, 15, 15}, {12, 7, 12}, {12, 12, 12}};
     for (const auto& c : cases) {
-        engine::Prefs::instance().deleteAll();
-        if (c.stored) engine::Prefs::instance().setInt(TagDefine::BestScore, c.stored);
+        auto& prefs = engine::Prefs::instance();
+        prefs.deleteAll();
+        if (c.stored >= 0) prefs.setInt(TagDefine::BestScore, c.stored);
         flow().ResetValue();
         flow().score = c.run;
         flow().CheckBestScore();
-        EXPECT_EQ(engine::Prefs::instance().getInt(TagDefine::BestScore, -1), c.expected) << c.stored << "/" << c.run;
-        EXPECT_TRUE(engine::Prefs::instance().hasKey(TagDefine::BestScore) || c.expected == 0);
+        EXPECT_TRUE(prefs.hasKey(TagDefine::BestScore)) << c.stored << "/" << c.run;
+        EXPECT_EQ(prefs.getInt(TagDefine::BestScore, -1), c.expected) << c.stored << "/" << c.run;
+        EXPECT_EQ(flow().BestScore, c.expected) << c.stored << "/" << c.run;
     }
 }
 

@@ -214,7 +214,10 @@ TEST_F(Generator, ReserveJoinsThePoolAtItsScores) {
     struct Case {
         int score;
         std::vector<int> released;
-    } cases[] = {{6, {}}, {5, {0}}, {10, {1, 2}}, {20, {3, 4}}, {30, {5, 6}}, {35, {7, 8}}, {40, {9, 10}}};
+    } cases[] = {{6, {}}, {5, {0}}, {4, {}}, {10, {1, 2}}, {20, {3, 4}}, {30, {5, 6}}, {35, {7, 8}}, {40, {9, 10}}};
+    engine::GameObject* reserve = scene().find("RoadReserve");
+    ASSERT_NE(reserve, nullptr);
+    size_t waiting = 0;  // the templates before this one have been released
     for (const auto& c : cases) {
         flow().score = c.score;
         gm.GenerateRoad();
@@ -224,6 +227,9 @@ TEST_F(Generator, ReserveJoinsThePoolAtItsScores) {
         }
         if (!c.released.empty()) {
             EXPECT_EQ(pool.child(pool.childCount() - 1), gm.RoadTemplates[c.released.back()].get()) << "released last";
+            waiting = static_cast<size_t>(c.released.back()) + 1;
         }
+        for (size_t i = waiting; i < gm.RoadTemplates.size(); ++i)
+            EXPECT_EQ(gm.RoadTemplates[i]->parent(), reserve) << "template " << i << " waits past score " << c.score;
     }
 }

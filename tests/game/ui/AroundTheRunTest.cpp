@@ -13,6 +13,7 @@
 #include "engine/platform/UrlOpener.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/RectTransform.h"
 #include "src/ads/GoogleBanner.h"
 #include "src/core/TagDefine.h"
 #include "src/online/HighscoreDeathPanel.h"
@@ -136,6 +137,54 @@ TEST_F(AroundTheRun, CaptureWritesTheMarkedAreaAtEachDeath) {
     EXPECT_TRUE(fs::exists(dir_ / "Vantrel.png")) << "written again at the next death";
 }
 
+// The run's score stays up at death: its digits must clear the card and the capture marker, or
+// the shared picture carries a cut numeral.
+TEST_F(AroundTheRun, TheScoreNumeralClearsTheCardAndTheMarker) {
+    runAndDie(88);
+    frames(130);
+    const auto* render = engine::RenderSystem::get();
+    auto rectOf = [](engine::GameObject& o) { return o.getComponent<engine::RectTransform>()->worldRect(); };
+    auto childNamed = [](engine::GameObject& parent, const std::string& name) -> engine::GameObject& {
+        for (size_t i = 0; i < parent.childCount(); ++i)
+            if (parent.child(i)->name() == name) return *parent.child(i);
+        throw std::runtime_error("no child " + name);
+    };
+    const engine::Rect score = rectOf(flow().scoreTxt->gameObject());
+    int lowestInk = -1;  // rows count up from the bottom of the frame
+    for (int y = static_cast<int>(score.y); y < static_cast<int>(score.y + score.h) && lowestInk < 0; ++y)
+        for (int x = static_cast<int>(score.x); x < static_cast<int>(score.x + score.w); ++x) {
+            const engine::Color c = render->pixelAt(x, y);
+            if (c.r < 0.3f && c.b < 0.4f) {
+                lowestInk = y;
+                break;
+            }
+        }
+    ASSERT_GE(lowestInk, 0) << "the numeral is drawn";
+    engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();
+    const engine::Rect frame = rectOf(marker);
+    const engine::Rect bar = rectOf(childNamed(marker, "Top"));
+    const engine::Rect card = rectOf(childNamed(*panel().guiMain, "Card"));
+    EXPECT_GT(static_cast<float>(lowestInk), frame.y + frame.h);
+    EXPECT_GT(static_cast<float>(lowestInk), bar.y + bar.h) << "clear of the marker's top bar";
+    EXPECT_GT(static_cast<float>(lowestInk), card.y + card.h) << "clear of the card";
+}
+
+// A data folder that cannot be made (a file stands where it would go): the capture fails, and
+// its marker must not stay over the buttons.
+TEST_F(AroundTheRun, ACaptureThatCannotBeWrittenStillHidesItsMarker) {
+    std::ofstream(dir_ / "taken") << "a file, not a folder";
+    engine::DataDir::instance().setOverride(dir_ / "taken" / "data");
+    runAndDie(2);
+    engine::GameObject& marker = ScreenshotNow::Instance().rectT->gameObject();
+    capture_.clear();
+    frames(3);
+    EXPECT_FALSE(marker.activeSelf());
+    EXPECT_EQ(capture_.countPrefix("Error: "), 1u) << "the failure is logged once";
+    frames(125);
+    EXPECT_FALSE(marker.activeSelf());
+    EXPECT_TRUE(panel().buttonGroup->activeSelf()) << "the buttons come as usual";
+}
+
 TEST_F(AroundTheRun, ShareCopiesTheLineOnScreenAndRateOpensTheStorePage) {
     std::vector<std::vector<std::string>> launched;
     engine::setUrlLauncher([&](const std::vector<std::string>& argv) {
@@ -238,5 +287,17 @@ TEST_F(AroundTheRun, TuningPanelShowsOnF2AndSetsTheRunSpeed) {
     atNextFrame([](engine::Engine& e) { e.input().pressKey(engine::Key::Enter); e.input().releaseKey(engine::Key::Enter); });
     EXPECT_EQ(eng().time().timeScale, 0.0f) << "the third field is bound too";
     eng().time().timeScale = 1;
-    engine::RenderSystem::get()->savePng("/tmp/vantrel-tuning.png");
+
+    // What the designer sees: the field drawn over the game, the typed speed in ink inside it.
+    frames(1);
+    const auto* render = engine::RenderSystem::get();
+    const engine::Rect box = scene().find("SpeedIn")->getComponent<engine::RectTransform>()->worldRect();
+    const engine::Color corner = render->pixelAt(static_cast<int>(box.x) + 3, static_cast<int>(box.y) + 3);
+    EXPECT_NEAR(corner.r, 0.92f, 0.02f);
+    EXPECT_NEAR(corner.b, 0.97f, 0.02f);
+    int ink = 0;
+    for (int y = static_cast<int>(box.y); y < static_cast<int>(box.y + box.h); ++y)
+        for (int x = static_cast<int>(box.x); x < static_cast<int>(box.x + box.w); ++x)
+            ink += render->pixelAt(x, y).r < 0.3f;
+    EXPECT_GT(ink, 200) << "the digits of 12.5";
 }
