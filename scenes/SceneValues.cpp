@@ -67,8 +67,33 @@ std::string num(double v) {
     return buf;
 }
 
+// A short picture of a value for the message. Written by hand to a fixed depth: the library's
+// writer recurses, and a value nested a million deep would overflow the stack.
+void sketch(const json& v, int depth, std::string& out) {
+    if (out.size() > 40) return;
+    if (!v.is_structured()) {
+        out += v.dump(-1, ' ', false, json::error_handler_t::replace);
+        return;
+    }
+    const bool array = v.is_array();
+    out += array ? '[' : '{';
+    if (depth >= 3 && !v.empty()) {
+        out += "...";
+    } else {
+        bool first = true;
+        for (auto it = v.begin(); it != v.end() && out.size() <= 40; ++it) {
+            if (!first) out += ',';
+            first = false;
+            if (!array) out += json(it.key()).dump(-1, ' ', false, json::error_handler_t::replace) + ':';
+            sketch(*it, depth + 1, out);
+        }
+    }
+    out += array ? ']' : '}';
+}
+
 std::string shown(const json& v) {
-    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string s;
+    sketch(v, 0, s);
     return s.size() > 40 ? s.substr(0, 40) + "..." : s;
 }
 

@@ -53,4 +53,11 @@ TEST(SceneValues, AFaultNamesTheKeyAndTheRange) {
         }
     }
     EXPECT_EQ(vantrel::sceneValuesFault(json::array()), "the file must hold one JSON object");
+
+    // A value nested a million deep is named without being written out in full.
+    json cfg = shipped();
+    std::string deep(1000000, '[');
+    deep += std::string(1000000, ']');
+    cfg["background"]["panels"] = json::parse(deep);
+    EXPECT_EQ(vantrel::sceneValuesFault(cfg), "background.panels is [[[[...]]]]; it must be a whole number from 1 to 64");
 }
