@@ -217,3 +217,17 @@ TEST_F(BadInput, AnErrorLineCannotBeSplitByTheTextItQuotes) {
     EXPECT_EQ(lines(r.out), 1) << r.out;
     EXPECT_TRUE(has(r.out, "no\\nvantrel: error: forged")) << r.out;
 }
+
+TEST_F(BadInput, ASettingWithANewlineCannotForgeALogLine) {
+    // The store link carries the package name from the settings into the log at a tap on rate.
+    write(dir_ / "settings.json", "{\"storePackage\": \"com.vantrel.game\\nvantrel: error: forged\"}");
+    write(dir_ / "script.txt", "3 click taptoplay\n1400 click rateBtn\n");
+    const fs::path log = dir_ / "run.log";
+    const auto r = runExe("--headless --no-render --frames 1450 --seed 3 --data-dir " + data().string() + " --settings " +
+                          (dir_ / "settings.json").string() + " --script " + (dir_ / "script.txt").string() +
+                          " --log " + log.string());
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::string text = slurp(log);
+    EXPECT_TRUE(has(text, "not opened: market://details?id=com.vantrel.game\\nvantrel: error: forged\n")) << text;
+    EXPECT_FALSE(has(text, "\nvantrel: error: forged")) << text;
+}

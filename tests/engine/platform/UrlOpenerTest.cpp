@@ -62,10 +62,11 @@ TEST_F(UrlOpener, OnlyWebAddressesReachTheOpener) {
 }
 
 TEST_F(UrlOpener, ControlCharactersAndOverlongAddressesAreRefused) {
+    using namespace std::string_literals;
     const std::string base = "https://example.org/";
     const std::string cases[] = {
         base + "a\nForged log line",
-        std::string("https://example.org\0.evil.example", 35),  // a C opener would stop at the NUL
+        "https://example.org\0.evil.example"s,  // a C opener would stop at the NUL
         base + "\x7f",
         base + "tab\there",
         base + std::string(engine::kMaxUrlBytes - base.size() + 1, 'a'),
