@@ -11,6 +11,7 @@
 
 #include "engine/Assemble.h"
 #include "engine/Engine.h"
+#include "engine/ads/DesktopAdSdk.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/null/NullBackend.h"
@@ -79,6 +80,22 @@ int readNumbers(const std::optional<std::string>& frames, const std::optional<st
     return 0;
 }
 
+// The desktop's test ads, as the settings ask, with the art tool's pictures. The ad unit ids are
+// vetted now, so a malformed one is named once at start.
+void setUpAds() {
+    const auto& settings = vantrel::Settings::instance();
+    engine::ads::DesktopAdSdk::Setup setup;
+    setup.fill = settings.adFill();
+    setup.loadSeconds = settings.adLoadSeconds();
+    setup.bannerArt = vantrel::assets::texture("sprites/ad_banner.png");
+    setup.interstitialArt = vantrel::assets::texture("sprites/ad_interstitial.png");
+    setup.closeIcon = vantrel::assets::texture("sprites/icon_close.png");
+    auto sdk = std::make_unique<engine::ads::DesktopAdSdk>(setup);
+    sdk->vet(settings.bannerAdUnit());
+    sdk->vet(settings.interstitialAdUnit());
+    engine::ads::setSdk(std::move(sdk));
+}
+
 int run(const Options& opt) {
     std::vector<vantrel::ScriptLine> script;
     if (opt.script) {
@@ -101,6 +118,7 @@ int run(const Options& opt) {
     if (opt.seed) engine::Random::global().seed(*opt.seed);
     if (opt.assets) vantrel::assets::setRoot(*opt.assets);
     vantrel::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
+    setUpAds();
 
     int code = 0;
     {
@@ -144,6 +162,7 @@ int run(const Options& opt) {
         }
         eng.quit();
         eng.scene().unload();
+        engine::ads::setSdk(nullptr);
         vantrel::assets::clearCache();
     }
     return code;

@@ -19,6 +19,7 @@
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"
+#include "src/core/TagDefine.h"
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
 
@@ -44,9 +45,10 @@ struct Game {
     std::unique_ptr<engine::Engine> eng;
     vantrel::AutoPlayer bot;
     double botSeconds = 0;  // time spent deciding, to tell the game's cost from the bot's
-    explicit Game(bool render) {
+    explicit Game(bool render, bool colorAssist = false) {
         engine::Log::instance().setStderr(false);
         engine::Prefs::instance().openInMemory();
+        engine::Prefs::instance().setInt(vantrel::TagDefine::ColorAssist, colorAssist ? 1 : 0);
         engine::Random::global().seed(7);
         eng = std::make_unique<engine::Engine>();
         engine::assemble(*eng, engine::nullBackend(), vantrel::assets::fontPath()).render.setEnabled(render);
@@ -75,16 +77,17 @@ struct Game {
     }
 };
 
+// Arg 1 in each: the same with the colour-assist marks shown.
 void BM_SimulatedFrameAutoplay(benchmark::State& state) {
-    Game g(false);
+    Game g(false, state.range(0) == 1);
     g.botSeconds = 0;
     for (auto _ : state) g.frame();
     state.counters["bot_us"] = benchmark::Counter(g.botSeconds * 1e6 / static_cast<double>(state.iterations()));
 }
-BENCHMARK(BM_SimulatedFrameAutoplay)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_SimulatedFrameAutoplay)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_RebuildRoadColor(benchmark::State& state) {
-    Game g(false);
+    Game g(false, state.range(0) == 1);
     auto& flow = vantrel::GameContainer::Instance();
     int c = 0;
     for (auto _ : state) {
@@ -92,18 +95,18 @@ void BM_RebuildRoadColor(benchmark::State& state) {
         flow.ReBuildRoadColor();
     }
 }
-BENCHMARK(BM_RebuildRoadColor)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RebuildRoadColor)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_DrawnFrame(benchmark::State& state) {
-    Game g(true);
+    Game g(true, state.range(0) == 1);
     auto* render = engine::RenderSystem::get();
     for (auto _ : state) render->render(*g.eng);
 }
-BENCHMARK(BM_DrawnFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_DrawnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // Heap allocations over 1000 frames of steady play after warm-up (the goal is none).
 void BM_AllocationsPer1000Frames(benchmark::State& state) {
-    Game g(false);
+    Game g(false, state.range(0) == 1);
     for (int i = 0; i < 300; ++i) g.frame();
     long long total = 0;
     for (auto _ : state) {
@@ -113,7 +116,7 @@ void BM_AllocationsPer1000Frames(benchmark::State& state) {
     }
     state.counters["allocations"] = static_cast<double>(total);
 }
-BENCHMARK(BM_AllocationsPer1000Frames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllocationsPer1000Frames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

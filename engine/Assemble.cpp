@@ -1,6 +1,7 @@
 #include "engine/Assemble.h"
 
 #include "engine/audio/Audio.h"
+#include "engine/net/HttpClient.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/UISystem.h"
@@ -15,7 +16,8 @@ Systems assemble(Engine& engine, Backend backend, const std::string& defaultFont
     auto& audio = engine.addSystem(std::make_unique<AudioSystem>(std::move(backend.audio)));
     auto& ui = engine.addSystem(std::make_unique<UISystem>(defaultFont));
     auto& render = engine.addSystem(std::make_unique<RenderSystem>());
-    return {physics, audio, ui, render};
+    auto& http = engine.addSystem(std::make_unique<net::HttpClient>());
+    return {physics, audio, ui, render, http};
 }
 
 }  // namespace engine

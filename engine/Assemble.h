@@ -1,6 +1,6 @@
 #pragma once
 // Puts an engine together: the backend's services, then the systems in the order their frame
-// hooks must run (physics, audio, UI, rendering). The application, the test fixtures and the
+// hooks must run (physics, audio, UI, rendering, then the HTTP client, polled once the frame is drawn). The application, the test fixtures and the
 // benchmarks all build their engine this way.
 #include <string>
 
@@ -13,12 +13,16 @@ class Physics2D;
 class AudioSystem;
 class UISystem;
 class RenderSystem;
+namespace net {
+class HttpClient;
+}
 
 struct Systems {
     Physics2D& physics;
     AudioSystem& audio;
     UISystem& ui;
     RenderSystem& render;
+    net::HttpClient& http;
 };
 
 // `defaultFont`: the TTF file the UI's labels use.

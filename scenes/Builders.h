@@ -14,6 +14,8 @@ namespace vantrel::scenekit {
 
 // Ad services the flow reaches by class.
 void buildAds(Scene& scene);
+// The request runner and the image cache; they go with the scene.
+void buildOnline(Scene& scene);
 
 // The camera with the recycler behind the view, the backdrop and the player.
 void buildWorld(Scene& scene, const json& cfg);
@@ -30,6 +32,8 @@ struct Music {
 Music buildMusic(Scene& scene, const json& cfg);
 
 void buildTitle(Scene& scene, const json& cfg, GameObject& canvas);
+// The house-ad popup, over the title and under the panels opened from it.
+void buildHouseAd(Scene& scene, const json& cfg, GameObject& canvas);
 // The game-over card, its buttons, the capture marker and the share notice.
 void buildGameOver(Scene& scene, const json& cfg, GameObject& canvas);
 // The top five: the strip over the game-over card, and the panel opened from the title.

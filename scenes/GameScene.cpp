@@ -33,6 +33,7 @@ void buildScene(Scene& scene) {
     const json cfg = loadConfig();
 
     buildAds(scene);
+    buildOnline(scene);
     scene.createObject("StateMachine").addComponent<StateMachine>();
     buildWorld(scene, cfg);
     GameObject& roadHolder = buildRoad(scene, cfg);
@@ -43,6 +44,7 @@ void buildScene(Scene& scene) {
     auto& score = label(scene, "ScoreText", canvas, "0", kInk, cfg.at("ui").at("score"));
     score.bold = true;
     buildTitle(scene, cfg, canvas);
+    buildHouseAd(scene, cfg, canvas);
     buildGameOver(scene, cfg, canvas);
     buildTopFiveAfterDeath(scene, cfg, canvas);
     buildStore(scene, cfg, canvas);

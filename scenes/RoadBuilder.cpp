@@ -5,6 +5,7 @@
 #include "scenes/Assets.h"
 #include "scenes/Builders.h"
 #include "scenes/ChunkLayout.h"
+#include "scenes/ColorMarks.h"
 #include "scenes/SceneKit.h"
 #include "src/core/TagDefine.h"
 #include "src/game/RunEffect.h"
@@ -58,6 +59,7 @@ void addPickup(Scene& scene, GameObject& root, Road& chunk, const ChunkLayout::S
     twinkle.particle = Ref<engine::ParticleSystem>(&sp);
     auto& ci = item.addComponent<ColorItem>();
     ci.itemRender = Ref<engine::SpriteRenderer>(&sr);
+    ci.mark = Ref<ColorMark>(&markPickup(scene, item));
     chunk.colorItems.emplace_back(&ci);
     item.setActive(false);  // shown only by its chunk's draw
 }
@@ -82,6 +84,7 @@ GameObject& buildChunk(Scene& scene, GameObject* parent, const std::string& layo
         addBox(tile, {2.0f, 1.2f});
         auto& el = tile.addComponent<RoadElement>();
         el.roadEleRenderer = Ref<engine::SpriteRenderer>(&sr);
+        el.mark = Ref<ColorMark>(&markTile(scene, tile));
         chunk.roadElement.emplace_back(&el);
         // A thin trigger along the top, half inside the tile: every landing re-arms the jump.
         GameObject& top = scene.createObject("RoadTop", &tile);

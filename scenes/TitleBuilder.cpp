@@ -1,5 +1,6 @@
 #include "scenes/Assets.h"
 #include "scenes/Builders.h"
+#include "scenes/ColorMarks.h"
 #include "scenes/SceneKit.h"
 #include "src/ui/TitleMenuPanel.h"
 
@@ -25,6 +26,9 @@ void buildTitle(Scene& scene, const json& cfg, GameObject& canvas) {
     menu.rankBtn = Ref<engine::Button>(&rank);
     menu.profileBtn = Ref<engine::Button>(&profile);
     menu.musicSprite = {assets::sprite("sprites/icon_sound_on.png"), assets::sprite("sprites/icon_sound_off.png")};
+    // Beside the sound switch, a plain icon like it.
+    auto& assist = button(scene, "assistBtn", gui, "sprites/icon_assist_off.png", kInk, ui.at("assist"));
+    addColorAssistSwitch(title, assist);
 }
 
 }  // namespace vantrel::scenekit

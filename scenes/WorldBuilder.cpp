@@ -4,6 +4,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "scenes/Assets.h"
 #include "scenes/Builders.h"
+#include "scenes/ColorMarks.h"
 #include "scenes/SceneKit.h"
 #include "src/core/TagDefine.h"
 #include "src/game/BackGround.h"
@@ -88,6 +89,7 @@ void buildPlayer(Scene& scene, const json& cfg) {
     cp.jumpPower = pc.at("jumpPower").get<int>();
     cp.soundPlayer = Ref<engine::AudioSource>(&death);
     cp.particle = Ref<engine::ParticleSystem>(&ps);
+    cp.mark = Ref<ColorMark>(&markBird(scene, player));
 }
 
 }  // namespace

@@ -950,6 +950,124 @@ Canvas drawPanel() {
     return cv;
 }
 
+Canvas iconClose() {
+    return iconCanvas([](V2 p) {
+        return std::min(sdSegment(p, {46, 46}, {114, 114}), sdSegment(p, {114, 46}, {46, 114})) - 12;
+    });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Test ads: what the desktop stand-in of the ad network shows. Placeholder pictures on a
+// striped test card, so nobody mistakes them for a real ad; the stand-in writes "Test Ad" on
+// them. Not tinted.
+
+const Col kAdPaper = hex(0xEEF1F8);
+const Col kAdStripe = hex(0xDDE3F0);
+const Col kAdAccent = hex(0x4C6FD6);
+
+// Light diagonal stripes 24 px apart over the whole card.
+void adStripes(Canvas& cv, const Sdf& card) {
+    fill(cv, card, solid(kAdPaper));
+    fill(cv, clipped([](V2 p) { return std::abs(std::fmod(p.x + p.y, 48.f) - 24.f) - 8.f; }, card),
+         solid(kAdStripe));
+}
+
+// A picture placeholder: a sun over two hills inside a rounded frame.
+void adPicture(Canvas& cv, V2 c, V2 half) {
+    Sdf frame = [=](V2 p) { return sdBox(p, c, half, 24); };
+    fill(cv, frame, solid(hex(0xC9D4EE)));
+    fill(cv, clipped([=](V2 p) { return sdCircle(p, c + V2{half.x * 0.45f, -half.y * 0.4f}, half.y * 0.22f); }, frame),
+         solid(hex(0xFFD166)));
+    fill(cv, clipped([=](V2 p) { return sdCircle(p, c + V2{-half.x * 0.35f, half.y * 1.35f}, half.y * 1.0f); }, frame),
+         solid(hex(0x8FA6DE)));
+    fill(cv, clipped([=](V2 p) { return sdCircle(p, c + V2{half.x * 0.45f, half.y * 1.6f}, half.y * 1.05f); }, frame),
+         solid(kAdAccent));
+}
+
+Canvas drawAdBanner() {
+    Canvas cv(960, 150);
+    Sdf card = [](V2 p) { return sdBox(p, {480, 75}, {480, 75}, 0); };
+    adStripes(cv, card);
+    fill(cv, [](V2 p) { return std::abs(sdBox(p, {480, 75}, {477, 72}, 0)) - 3; }, solid(kAdAccent));
+    adPicture(cv, {800, 75}, {52, 52});
+    fill(cv, [](V2 p) { return sdCircle(p, {902, 75}, 30); }, solid(kAdAccent));
+    fill(cv, [](V2 p) { return sdPolyline(p, {{894, 58}, {912, 75}, {894, 92}}, 8); }, solid(hex(0xFFFFFF)));
+    return cv;
+}
+
+Canvas drawAdInterstitial() {
+    Canvas cv(960, 1600);
+    Sdf card = [](V2 p) { return sdBox(p, {480, 800}, {479, 799}, 40); };
+    adStripes(cv, card);
+    adPicture(cv, {480, 640}, {400, 460});
+    for (int i = 0; i < 2; ++i) {
+        const float y = 1190.f + 44.f * i, hw = i == 0 ? 340.f : 240.f;
+        fill(cv, [=](V2 p) { return sdBox(p, {480, y}, {hw, 10}, 10); }, solid(hex(0xC9D4EE)));
+    }
+    fill(cv, [](V2 p) { return sdBox(p, {480, 1530}, {220, 42}, 42); }, solid(kAdAccent));
+    return cv;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Colour-assist marks: one shape per road colour, drawn over tiles, pickups and the bird so a
+// player who cannot tell two road colours apart still tells their shapes apart. White with a
+// thick ink rim: the white reads on every road colour, the rim on the lightest (orange) and
+// on the sky. Never tinted. The four shapes differ in outline, not only in turn: the pairs
+// that come closest in colour (vermillion and orange, blue and green) get the most different
+// shapes, and the square and the diamond go to blue and orange, which nobody confuses.
+
+constexpr int kMarkPx = 96;
+constexpr float kMarkRim = 9;
+
+Sdf markCircle() {
+    return [](V2 p) { return sdCircle(p, {48, 48}, 31); };
+}
+Sdf markSquare() {
+    return [](V2 p) { return sdBox(p, {48, 48}, {27, 27}, 3); };
+}
+Sdf markTriangle() {
+    // Equilateral, point up, centred on its area rather than its box so it sits level.
+    static const std::vector<V2> tri = {{48, 14}, {83, 75}, {13, 75}};
+    return [](V2 p) { return sdPolygon(p, tri) - 2; };
+}
+Sdf markDiamond() {
+    static const std::vector<V2> dia = {{48, 10}, {80, 48}, {48, 86}, {16, 48}};
+    return [](V2 p) { return sdPolygon(p, dia) - 1.5f; };
+}
+
+Canvas drawMark(const Sdf& shape) {
+    Canvas cv(kMarkPx, kMarkPx);
+    // A faint shadow under the rim keeps the edge crisp on the light sky behind pickups.
+    fill(cv, shifted(grown(shape, kMarkRim + 1), {0, 2}), solid(withAlpha(kInk, 0.35f)), 4);
+    fill(cv, grown(shape, kMarkRim), solid(kInk));
+    fill(cv, shape, solid(hex(0xFFFFFF)));
+    return cv;
+}
+
+// The title switch: the four marks in a square, white for the UI to tint like every icon;
+// "off" crosses them out the way the sound icon crosses out its waves.
+Sdf assistShapes() {
+    auto at = [](const Sdf& s, V2 c, float k) {
+        return Sdf([s, c, k](V2 p) { return s((p - c) * (1 / k) + V2{48, 48}) * k; });
+    };
+    const float k = 0.62f;
+    Sdf a = at(markSquare(), {48, 48}, k), b = at(markCircle(), {112, 48}, k);
+    Sdf c = at(markTriangle(), {48, 112}, k), d = at(markDiamond(), {112, 112}, k);
+    return [=](V2 p) { return std::min({a(p), b(p), c(p), d(p)}); };
+}
+
+Canvas iconAssistOn() { return iconCanvas(assistShapes()); }
+
+Canvas iconAssistOff() {
+    Sdf shapes = assistShapes();
+    return iconCanvas([shapes](V2 p) {
+        const V2 a{24, 24}, b{136, 136};
+        // The shapes are cut back around the bar so it stays legible at button size.
+        float d = std::max(shapes(p), -(sdSegment(p, a, b) - 16));
+        return std::min(d, sdSegment(p, a, b) - 8);
+    });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Title
 
@@ -1191,7 +1309,7 @@ void writePreview(const std::map<std::string, Canvas>& art, const std::vector<La
 void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Layers>& avatars,
                 const std::string& path) {
     const Col road[4] = {hex(0x0072B2), hex(0x009E73), hex(0xD55E00), hex(0xE69F00)};
-    Canvas sheet(1100, 1300);
+    Canvas sheet(1100, 1470);
     for (int y = 0; y < sheet.h; ++y) {
         for (int x = 0; x < sheet.w; ++x) {
             bool odd = ((x / 20) + (y / 20)) % 2;
@@ -1206,8 +1324,9 @@ void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Laye
         blit(sheet, a, {x + 330, y}, 1);
     }
     const char* small[] = {"icon_sound_on", "icon_sound_off", "icon_rank", "icon_profile", "icon_play",
-                           "icon_retry", "icon_share", "icon_rate", "icon_back", "lock"};
-    for (int i = 0; i < 10; ++i) blit(sheet, art.at(small[i]), {90.f + (i % 5) * 170, 920.f + (i / 5) * 170}, 1);
+                           "icon_retry", "icon_share", "icon_rate", "icon_back", "lock",
+                           "icon_assist_on", "icon_assist_off"};
+    for (int i = 0; i < 12; ++i) blit(sheet, art.at(small[i]), {90.f + (i % 5) * 170, 920.f + (i / 5) * 170}, 1);
     blit(sheet, art.at("tile"), {990, 880}, 1, road[0]);
     blit(sheet, art.at("spike"), {990, 1000}, 1);
     blit(sheet, art.at("pickup"), {930, 1120}, 1, road[2]);
@@ -1217,7 +1336,7 @@ void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Laye
     savePng(sheet, path);
 
     // A 2x close-up of the road pieces and a few characters over the sky colour.
-    Canvas detail(1400, 1000);
+    Canvas detail(1400, 1300);
     fill(detail, [](V2) { return -1e9f; }, solid(hex(0xE4DDEA)));
     blit(detail, art.at("tile"), {220, 140}, 2, road[1]);
     blit(detail, art.at("spike"), {660, 120}, 2);
@@ -1232,6 +1351,15 @@ void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Laye
         size_t which = std::array<size_t, 4>{1, 2, 4, 8}[i];
         Canvas a = composeAvatar(avatars[which], road[i % 4]);
         blit(detail, a, {180.f + i * 340, 780}, 2);
+    }
+    // Each road colour's tile and pickup carrying that colour's assist mark.
+    const char* marks[4] = {"mark_square", "mark_circle", "mark_triangle", "mark_diamond"};
+    for (int i = 0; i < 4; ++i) {
+        const V2 at{180.f + i * 340, 1200};
+        blit(detail, art.at("tile"), at, 1.4f, road[i]);
+        blit(detail, art.at(marks[i]), at, 1.0f);
+        blit(detail, art.at("pickup"), at + V2{0, -170}, 1.4f, road[i]);
+        blit(detail, art.at(marks[i]), at + V2{0, -170}, 0.7f);
     }
     savePng(detail, path + ".detail.png");
 }
@@ -1275,6 +1403,15 @@ int main(int argc, char** argv) {
     art.emplace("icon_share", iconShare());
     art.emplace("icon_rate", iconRate());
     art.emplace("icon_back", iconBack());
+    art.emplace("icon_assist_on", iconAssistOn());
+    art.emplace("icon_assist_off", iconAssistOff());
+    art.emplace("mark_square", drawMark(markSquare()));
+    art.emplace("mark_circle", drawMark(markCircle()));
+    art.emplace("mark_triangle", drawMark(markTriangle()));
+    art.emplace("mark_diamond", drawMark(markDiamond()));
+    art.emplace("icon_close", iconClose());
+    art.emplace("ad_banner", drawAdBanner());
+    art.emplace("ad_interstitial", drawAdInterstitial());
     art.emplace("button", drawButton());
     art.emplace("button_round", drawButtonRound());
     art.emplace("panel", drawPanel());

@@ -219,12 +219,15 @@ std::string Prefs::getString(const std::string& key, const std::string& defaultV
 }
 
 void Prefs::setInt(const std::string& key, int value) {
+    // A value of another form is written over only once a copy is kept, asked for or not.
+    if (auto it = data_.find(key); it != data_.end() && !readableInt(*it)) noteUnreadable(key);
     data_[key] = value;
     copied_.erase(key);
     save();
 }
 
 void Prefs::setString(const std::string& key, const std::string& value) {
+    if (auto it = data_.find(key); it != data_.end() && !it->is_string()) noteUnreadable(key);
     data_[key] = value;
     copied_.erase(key);
     save();

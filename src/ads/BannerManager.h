@@ -1,12 +1,57 @@
 #pragma once
-// The house-ad popup. For now showing it does nothing; the ads server arrives later.
+// The house-ad popup over the title. When a run is made ready it shows the ad it already has,
+// or asks the ads server for the list; the first ad, if it is an image ad of provider 1, has its
+// image fetched through the image cache and then shown while the player is still on the title.
+// The popup comes up at most twice between two trips of the application to the background:
+// once when its image arrives on the title, once more when a later run is made ready.
+//
+// The two flags are class-wide and outlive the reload that a retry performs. So do the copies
+// of the accepted ad's image and link: the popup of a new scene gets them back when it is shown
+// again, so a tap after a retry still opens the ad's link.
+#include <optional>
+#include <string>
+
+#include "engine/render/Texture.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
 #include "src/core/Singleton.h"
 
 namespace vantrel {
 
 class BannerManager : public SingletonMono<BannerManager> {
 public:
-    void ShowBanner() {}
+    engine::Ref<engine::GameObject> bannerPanel;
+    engine::Ref<engine::Button> closeBtn;
+    engine::Ref<engine::Button> bannerBtn;
+    engine::Ref<engine::RawImage> bannerImg;
+
+    // Called each time a run is made ready.
+    void ShowBanner();
+
+    // Starts before the game flow, whose start asks this popup to show: the start step hides
+    // the popup, and must not hide one that has just been shown.
+    int executionOrder() const override { return -50; }
+    void start() override;
+    // Going to the background resets both flags; coming back changes nothing.
+    void onApplicationPause(bool paused) override;
+    void remapRefs(const engine::CloneMap& map) override;
+
+    static bool isBannerReady() { return bannerReady; }
+    static bool hasShown() { return hasShow; }
+
+private:
+    void RequestBanner();
+    void onGetBannerInfo(const std::optional<std::string>& recMess);
+    void onGetBannerImage(const engine::TexturePtr& getTex);
+    void onCloseBtn();
+    void onBannerBtn();
+
+    std::optional<std::string> linkBanner;  // absent until an ad is accepted
+    static inline bool bannerReady = false;
+    static inline bool hasShow = false;
+    // The accepted ad, for the popup of the scenes that follow.
+    static inline engine::TexturePtr keptImage;
+    static inline std::optional<std::string> keptLink;
 };
 
 }  // namespace vantrel

@@ -189,7 +189,10 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
             GameContainer* gc = GameContainer::Stored();
             stats_.scores.push_back(gc ? gc->score : 0);
         }
-        clickObject(engine, "retryBtn");
+        // What comes up over the game-over card takes the presses first: an interstitial (which
+        // covers everything), then the top five. Close them, as a player would.
+        if (!clickObject(engine, "AdClose") && !clickObject(engine, "HighscoreDeathPanel/bgBtn"))
+            clickObject(engine, "retryBtn");
         return;
     }
     auto press = [&] {

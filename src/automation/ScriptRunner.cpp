@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/ui/UISystem.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/render/SpriteRenderer.h"
@@ -84,14 +85,58 @@ void tapScreen(engine::Engine& engine) {
     engine.input().releasePointer(c);
 }
 
+engine::GameObject* findByPath(const engine::Scene& scene, const std::string& path) {
+    if (path.find('/') == std::string::npos) return scene.find(path);
+    std::vector<std::string> parts;
+    for (size_t at = 0;;) {
+        const size_t slash = path.find('/', at);
+        parts.push_back(path.substr(at, slash - at));
+        if (slash == std::string::npos) break;
+        at = slash + 1;
+    }
+    engine::GameObject* found = nullptr;
+    scene.forEachObject([&](engine::GameObject& o) {
+        if (found || !o.activeInHierarchy() || o.name() != parts.back()) return;
+        // The other names belong to ancestors, outermost first; others may sit between them.
+        size_t want = parts.size() - 1;
+        for (const engine::GameObject* a = o.parent(); a && want > 0; a = a->parent())
+            if (a->name() == parts[want - 1]) --want;
+        if (want == 0) found = &o;
+    });
+    return found;
+}
+
+namespace {
+
+// A click lands on what is on top. When something covers the centre of the object (a card over
+// a full-screen background button), aim at a part of it that is still uncovered.
+engine::Vec2 aimPoint(const engine::GameObject& o, const engine::RectTransform& rt) {
+    const engine::Vec2 centre = rt.worldCenter();
+    const auto* ui = engine::UISystem::get();
+    if (!ui) return centre;
+    auto mine = [&](engine::Vec2 p) {
+        for (const engine::GameObject* h = ui->hitTest(p); h; h = h->parent())
+            if (h == &o) return true;
+        return false;
+    };
+    if (mine(centre)) return centre;
+    const engine::Rect r = rt.worldRect();
+    for (const float fy : {0.5f, 0.04f, 0.96f})
+        for (const float fx : {0.5f, 0.04f, 0.96f})
+            if (const engine::Vec2 p{r.x + r.w * fx, r.y + r.h * fy}; mine(p)) return p;
+    return centre;
+}
+
+}  // namespace
+
 bool clickObject(engine::Engine& engine, const std::string& name) {
-    engine::GameObject* o = engine.scene().find(name);
+    engine::GameObject* o = findByPath(engine.scene(), name);
     if (!o) return false;
     auto* rt = o->getComponent<engine::RectTransform>();
     if (!rt) return false;
-    const engine::Vec2 c = rt->worldCenter();
-    engine.input().pressPointer(c);
-    engine.input().releasePointer(c);
+    const engine::Vec2 at = aimPoint(*o, *rt);
+    engine.input().pressPointer(at);
+    engine.input().releasePointer(at);
     return true;
 }
 

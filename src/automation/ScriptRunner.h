@@ -8,6 +8,8 @@
 
 namespace engine {
 class Engine;
+class GameObject;
+class Scene;
 }
 
 namespace vantrel {
@@ -39,8 +41,12 @@ private:
     std::vector<ScriptLine> post_;  // screenshots and dumps waiting for the frame to finish
 };
 
-// Presses and releases the primary pointer at the centre of the active UI object named `name`.
-// False when there is no such object.
+// The first active object named `path`; or, for "A/B/name", the first active object called
+// "name" that has ancestors called "B" and "A", in that order outwards (others may sit between).
+engine::GameObject* findByPath(const engine::Scene& scene, const std::string& path);
+
+// Presses and releases the primary pointer at the centre of the active UI object that `name`
+// finds (a name or a path, as findByPath). False when there is no such object.
 bool clickObject(engine::Engine& engine, const std::string& name);
 void tapScreen(engine::Engine& engine);
 

@@ -17,11 +17,14 @@ Settings& Settings::instance() {
 
 void Settings::reset() {
     scoreServerUrl_ = "http://127.0.0.1:8080";
-    adsServerUrl_ = "http://127.0.0.1:8081";
-    servicePassword_ = "change-me";
+    adsServerUrl_ = "http://127.0.0.1:8080";
+    servicePassword_ = "00-00-00-00";
     storePackage_ = "com.vantrel.game";
-    bannerAdUnit_ = "test-banner-unit-0000";
-    interstitialAdUnit_ = "test-interstitial-unit-0000";
+    bannerAdUnit_ = "ca-app-pub-3940256099942544/6300978111";
+    interstitialAdUnit_ = "ca-app-pub-3940256099942544/1033173712";
+    adFill_ = true;
+    adLoadSeconds_ = 1.0;
+    deviceName_.clear();
 }
 
 bool Settings::load(const std::string& path) {
@@ -44,6 +47,7 @@ bool Settings::load(const std::string& path) {
         {"scoreServerUrl", &scoreServerUrl_}, {"adsServerUrl", &adsServerUrl_},
         {"servicePassword", &servicePassword_}, {"storePackage", &storePackage_},
         {"bannerAdUnit", &bannerAdUnit_},     {"interstitialAdUnit", &interstitialAdUnit_},
+        {"deviceName", &deviceName_},
     };
     for (const auto& [key, slot] : keys) {
         const auto it = doc.find(key);
@@ -53,6 +57,16 @@ bool Settings::load(const std::string& path) {
             continue;
         }
         *slot = it->get<std::string>();
+    }
+    // The desktop's stand-in of the ad network: whether it fills requests, and after how long.
+    if (const auto it = doc.find("adFill"); it != doc.end()) {
+        if (it->is_boolean()) adFill_ = it->get<bool>();
+        else engine::log("Settings file '" + path + "': adFill is not true or false; using its default");
+    }
+    if (const auto it = doc.find("adLoadSeconds"); it != doc.end()) {
+        const bool ok = it->is_number() && it->get<double>() >= 0 && it->get<double>() <= 3600;
+        if (ok) adLoadSeconds_ = it->get<double>();
+        else engine::log("Settings file '" + path + "': adLoadSeconds is not a number of seconds from 0 to 3600; using its default");
     }
     return true;
 }

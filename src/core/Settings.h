@@ -6,11 +6,15 @@
 //
 //   key                  default
 //   scoreServerUrl       "http://127.0.0.1:8080"
-//   adsServerUrl         "http://127.0.0.1:8081"
-//   servicePassword      "change-me"   (a placeholder, never a real secret; never logged)
+//   adsServerUrl         "http://127.0.0.1:8080"   (the same local server as the scores)
+//   servicePassword      "00-00-00-00"   (a placeholder of the services' form, 11 digits and
+//                                         marks; never a real secret; never logged)
 //   storePackage         "com.vantrel.game"
-//   bannerAdUnit         "test-banner-unit-0000"        (fake: shows test ads only)
-//   interstitialAdUnit   "test-interstitial-unit-0000"  (fake: shows test ads only)
+//   bannerAdUnit         "ca-app-pub-3940256099942544/6300978111"  (the ad network's public
+//   interstitialAdUnit   "ca-app-pub-3940256099942544/1033173712"   test units: test ads only)
+//   deviceName           ""   (empty: the host's name is the device's name)
+//   adFill               true   (the desktop's test ads: false makes every ad load fail)
+//   adLoadSeconds        1      (the desktop's test ads: seconds from a request to the ad, 0..3600)
 #include <string>
 
 namespace vantrel {
@@ -21,7 +25,7 @@ public:
 
     // Replaces every value: defaults first, then what the file gives. A missing or malformed
     // file leaves the defaults, logs one line naming the file and gives false. A key whose
-    // value is not a text keeps its default and is named (never its value) in one line.
+    // value is not of its kind keeps its default and is named (never its value) in one line.
     bool load(const std::string& path);
     // Back to the defaults, as before any load.
     void reset();
@@ -32,6 +36,9 @@ public:
     const std::string& storePackage() const { return storePackage_; }
     const std::string& bannerAdUnit() const { return bannerAdUnit_; }
     const std::string& interstitialAdUnit() const { return interstitialAdUnit_; }
+    bool adFill() const { return adFill_; }
+    double adLoadSeconds() const { return adLoadSeconds_; }
+    const std::string& deviceName() const { return deviceName_; }
 
 private:
     Settings() { reset(); }
@@ -42,6 +49,9 @@ private:
     std::string storePackage_;
     std::string bannerAdUnit_;
     std::string interstitialAdUnit_;
+    bool adFill_ = true;
+    double adLoadSeconds_ = 1.0;
+    std::string deviceName_;
 };
 
 }  // namespace vantrel

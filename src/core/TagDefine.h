@@ -22,6 +22,7 @@ struct TagDefine {
     static inline const std::string Avatar = "Avatar";          // int, default 0
     static inline const std::string Sound = "Sound";            // int, default 1 (1 on, -1 off)
     static inline const std::string PlayerName = "PlayerName";  // string, default the device name
+    static inline const std::string ColorAssist = "ColorAssist";  // int, default 0 (1 shapes on every colour)
 
     // Chosen by the best score on the game-over panel. "1.000" uses the dot as thousands
     // separator; line 1 really says "can get score".

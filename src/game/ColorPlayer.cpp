@@ -75,6 +75,7 @@ void ColorPlayer::CurrentRoadColor(RoadType value) {
         birdBack->color = c;
         runColor = birdBack->color;
         particle->startColor = runColor;
+        if (ColorMark* m = mark.tryGet()) m->show(value);
     } catch (const std::exception& e) {
         engine::logError(std::string("Set Bird Color error: ") + e.what());
     }
@@ -110,6 +111,7 @@ void ColorPlayer::remapRefs(const engine::CloneMap& map) {
     map.remap(soundPlayer);
     map.remap(particle);
     map.remap(tempParticle);
+    map.remap(mark);
 }
 
 }  // namespace vantrel

@@ -8,6 +8,7 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/SpriteRenderer.h"
 #include "src/core/GameTypes.h"
+#include "src/game/ColorMark.h"
 
 namespace vantrel {
 
@@ -27,6 +28,7 @@ public:
     float lastPlayTime = 0;
     PlayerStatus Status = PlayerStatus::Ready;
     RoadType currentRoadColor = RoadType::Blue;
+    engine::Ref<ColorMark> mark;  // optional badge: follows the tint
 
     RoadType CurrentRoadColor() const { return currentRoadColor; }
     void CurrentRoadColor(RoadType value);  // the setter: paints the bird and its trail

@@ -4,10 +4,14 @@
 
 #include "engine/core/Log.h"
 #include "engine/platform/Prefs.h"
+#include "src/core/Settings.h"
 #include "src/ads/BannerManager.h"
 #include "src/ads/GoogleBanner.h"
 #include "src/core/TagDefine.h"
 #include "src/game/ColorPlayer.h"
+#include "src/online/BaseOnline.h"
+#include "src/online/Identity.h"
+#include "src/online/ScoreMessages.h"
 #include "src/road/Road.h"
 #include "src/ui/DeathPanel.h"
 #include "src/ui/StateMachine.h"
@@ -47,7 +51,13 @@ void GameContainer::GameDeath() {
 }
 
 void GameContainer::SendScoreToServer() {
-    // The online score board submits from here once it exists; until then a death sends nothing.
+    SendScore record;
+    record.uid = Identity::uid();
+    record.username = Identity::playerName();
+    record.score = BestScore;
+    record.url = SendScore::submissionUrl(Settings::instance().scoreServerUrl(), *record.uid, *record.username,
+                                          record.score);
+    BaseOnline::Instance().SendData(*record.url, record, nullptr);
 }
 
 void GameContainer::CountScore(int getScore) {

@@ -3,7 +3,7 @@
 
 namespace vantrel {
 
-// The top five shown two seconds after each death.
+// The top five shown two seconds after each death; its background button closes it.
 class HighscoreDeathPanel : public TopFivePanel<HighscoreDeathPanel> {};
 
 }  // namespace vantrel

@@ -1,19 +1,78 @@
 #pragma once
-// The online top five, shown over the title or after a death without going through the panel
-// stack. For now it only shows and hides its visual root; the list arrives with the score board.
+// The online top five: the server's list in five rows, the player's own best and a field for
+// the player's name, stored on every keystroke. Two panels share this: one opened from the
+// title, one two seconds after each death. Both are shown and hidden through their visual
+// root, outside the panel stack. The list is fetched at start and on every opening; every
+// failure to fill it is one "HighScore Error: " line, and rows not yet filled keep their text.
+#include <string>
+#include <vector>
+
+#include "engine/ui/Button.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/InputField.h"
+#include "src/online/HighscoreItem.h"
+#include "src/online/Json.h"
 #include "src/ui/IState.h"
 
 namespace vantrel {
 
+namespace topfive {
+// What both panels do, apart from their class-wide instance.
+void fetch(engine::Text& score, std::function<void(const OptString&)> onReply);
+void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const OptString& recMess);
+void bindName(engine::InputField& field);
+}  // namespace topfive
+
 template <class T>
 class TopFivePanel : public IState<T> {
 public:
+    std::vector<engine::Ref<HighscoreItem>> scoreList;
+    engine::Ref<engine::Button> bgBtn;
+    engine::Ref<engine::InputField> playerName;
+    engine::Ref<engine::Text> score;
+
     void ShowPanel() {
-        if (this->guiMain) this->guiMain->setActive(true);
+        GetHighScore();
+        this->setGui(true);
     }
-    void HidePanel() {
-        if (this->guiMain) this->guiMain->setActive(false);
+
+    void onSuspend() override { this->setGui(false); }
+    void onResume() override { ShowPanel(); }
+    void onEnter() override { ShowPanel(); }
+    void onExit() override { this->setGui(false); }
+
+    void start() override {
+        GetHighScore();
+        bindClose(bgBtn);
+        static_cast<T*>(this)->bindOwnButtons();
+        topfive::bindName(*playerName);
     }
+
+    void remapRefs(const engine::CloneMap& map) override {
+        IState<T>::remapRefs(map);
+        for (auto& row : scoreList) map.remap(row);
+        map.remap(bgBtn);
+        map.remap(playerName);
+        map.remap(score);
+    }
+
+protected:
+    void bindOwnButtons() {}
+    void bindClose(engine::Ref<engine::Button>& button) {
+        engine::Ref<T> me(static_cast<T*>(this));
+        button->onClick.addListener([me] {
+            if (T* t = me.tryGet()) t->onCloseBtn();
+        });
+    }
+
+private:
+    void GetHighScore() {
+        // The reply holds the panel through a handle: if the panel has gone, using it raises.
+        engine::Ref<T> me(static_cast<T*>(this));
+        topfive::fetch(*score, [me](const OptString& recMess) { me->onGetHighScore(recMess); });
+    }
+    void onGetHighScore(const OptString& recMess) { topfive::fill(scoreList, recMess); }
+    void onCloseBtn() { this->setGui(false); }
 };
 
 }  // namespace vantrel

@@ -18,6 +18,7 @@ RoadType drawOtherColor(RoadType than) {
 void ColorItem::GenerateItem() {
     changeColor = drawOtherColor(GameContainer::player->CurrentRoadColor());
     itemRender->color = checkedAt(GameContainer::Instance().roadColor, static_cast<long>(changeColor));
+    if (ColorMark* m = mark.tryGet()) m->show(changeColor);
 }
 
 void ColorItem::onTriggerEnter2D(const engine::Collision2D& other) {

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/render/SpriteRenderer.h"
 #include "src/core/GameTypes.h"
+#include "src/game/ColorMark.h"
 
 namespace vantrel {
 
@@ -10,10 +11,14 @@ class ColorItem : public engine::ComponentT<ColorItem> {
 public:
     RoadType changeColor = RoadType::Blue;
     engine::Ref<engine::SpriteRenderer> itemRender;
+    engine::Ref<ColorMark> mark;  // optional: follows every draw
 
     void GenerateItem();
     void onTriggerEnter2D(const engine::Collision2D& other) override;
-    void remapRefs(const engine::CloneMap& map) override { map.remap(itemRender); }
+    void remapRefs(const engine::CloneMap& map) override {
+        map.remap(itemRender);
+        map.remap(mark);
+    }
 };
 
 // A uniform draw over the three playable colours other than `than`.

@@ -1,6 +1,7 @@
 #pragma once
 #include "engine/render/SpriteRenderer.h"
 #include "src/core/GameTypes.h"
+#include "src/game/ColorMark.h"
 
 namespace vantrel {
 
@@ -9,9 +10,13 @@ class RoadElement : public engine::ComponentT<RoadElement> {
 public:
     RoadType elementType = RoadType::Blue;  // recorded only
     engine::Ref<engine::SpriteRenderer> roadEleRenderer;
+    engine::Ref<ColorMark> mark;  // optional: follows every paint
 
     void SetRoadElementType(RoadType getRoadType);
-    void remapRefs(const engine::CloneMap& map) override { map.remap(roadEleRenderer); }
+    void remapRefs(const engine::CloneMap& map) override {
+        map.remap(roadEleRenderer);
+        map.remap(mark);
+    }
 };
 
 }  // namespace vantrel

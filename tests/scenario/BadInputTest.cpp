@@ -84,7 +84,11 @@ TEST_F(BadInput, ABestScoreInAnotherFormIsCopiedBeforeTheDeathWritesOverIt) {
         ASSERT_TRUE(has(r.out, "Death")) << r.out;
         EXPECT_TRUE(has(r.out, "holds BestScore in a form the game does not read; kept a copy as prefs.json.corrupt"))
             << r.out;
-        EXPECT_EQ(slurp(data() / "prefs.json.corrupt"), original);
+        // The copy holds the value as the player's file had it (other keys may have been written
+        // around it before the game first asked for it).
+        const auto kept = nlohmann::json::parse(slurp(data() / "prefs.json.corrupt"));
+        EXPECT_EQ(kept["BestScore"], nlohmann::json::parse(form));
+        EXPECT_EQ(kept["PlayerName"], "Ana");
         const auto now = nlohmann::json::parse(slurp(prefs()));
         EXPECT_TRUE(now["BestScore"].is_number_integer()) << now;
         EXPECT_EQ(now["PlayerName"], "Ana");
@@ -221,7 +225,8 @@ TEST_F(BadInput, AnErrorLineCannotBeSplitByTheTextItQuotes) {
 TEST_F(BadInput, ASettingWithANewlineCannotForgeALogLine) {
     // The store link carries the package name from the settings into the log at a tap on rate.
     write(dir_ / "settings.json", "{\"storePackage\": \"com.vantrel.game\\nvantrel: error: forged\"}");
-    write(dir_ / "script.txt", "3 click taptoplay\n1400 click rateBtn\n");
+    // The top five comes up over the card after a death; a click beside it closes it.
+    write(dir_ / "script.txt", "3 click taptoplay\n1390 click HighscoreDeathPanel/bgBtn\n1400 click rateBtn\n");
     const fs::path log = dir_ / "run.log";
     const auto r = runExe("--headless --no-render --frames 1450 --seed 3 --data-dir " + data().string() + " --settings " +
                           (dir_ / "settings.json").string() + " --script " + (dir_ / "script.txt").string() +

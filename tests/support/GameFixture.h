@@ -10,12 +10,14 @@
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/null/NullBackend.h"
+#include "engine/physics/BoxCollider2D.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/ScriptRunner.h"
+#include "src/core/TagDefine.h"
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
 #include "src/road/GameManager.h"
@@ -82,6 +84,15 @@ protected:
     void startRun() {
         frames(1);
         click("taptoplay");
+    }
+    // Ends the run on a spike dropped onto the player (two frames: the contact, then the death).
+    void die() {
+        auto& spike = scene().createObject("TestSpike");
+        spike.setTag(vantrel::TagDefine::Spike);
+        spike.setPosition(player().gameObject().position());
+        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
+        frames(2);
+        ASSERT_TRUE(player().isDead);
     }
 
     ScratchDir data_{"game"};  // the data folder: the death capture lands here

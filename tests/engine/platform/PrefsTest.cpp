@@ -118,6 +118,22 @@ TEST_F(PrefsFiles, AValueInAnotherFormIsKeptInACopyBeforeItIsWrittenOver) {
     }
 }
 
+TEST_F(PrefsFiles, AValueOfAnotherFormIsKeptEvenWhenNobodyAskedForIt) {
+    const std::string original = "{\"BestScore\": \"500\", \"PlayerName\": 7}";
+    write(original);
+    LogCapture cap;
+    Prefs p;
+    p.open(file());
+    p.setInt("BestScore", 1);  // never read first
+    p.setString("PlayerName", "Ana");
+    ASSERT_EQ(cap.lines().size(), 2u) << "one line for each write over a value of another form";
+    EXPECT_NE(cap.lines()[0].find("holds BestScore in a form"), std::string::npos) << cap.lines()[0];
+    EXPECT_NE(cap.lines()[1].find("holds PlayerName in a form"), std::string::npos) << cap.lines()[1];
+    EXPECT_EQ(slurp(at("prefs.json.corrupt")), original);
+    ASSERT_TRUE(fs::exists(at("prefs.json.corrupt.2")));
+    EXPECT_EQ(nlohmann::json::parse(slurp(at("prefs.json.corrupt.2")))["PlayerName"], 7);
+}
+
 TEST_F(PrefsFiles, AValueReadAsTheOtherKindIsKeptOnlyOnce) {
     write("{\"PlayerName\": 12}");
     LogCapture cap;

@@ -22,11 +22,12 @@ protected:
     }
     static void expectDefaults(const vantrel::Settings& s) {
         EXPECT_EQ(s.scoreServerUrl(), "http://127.0.0.1:8080");
-        EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8081");
-        EXPECT_EQ(s.servicePassword(), "change-me");
+        EXPECT_EQ(s.adsServerUrl(), "http://127.0.0.1:8080");
+        EXPECT_EQ(s.servicePassword(), "00-00-00-00");
         EXPECT_EQ(s.storePackage(), "com.vantrel.game");
-        EXPECT_EQ(s.bannerAdUnit(), "test-banner-unit-0000");
-        EXPECT_EQ(s.interstitialAdUnit(), "test-interstitial-unit-0000");
+        EXPECT_EQ(s.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
+        EXPECT_EQ(s.interstitialAdUnit(), "ca-app-pub-3940256099942544/1033173712");
+        EXPECT_EQ(s.deviceName(), "");
     }
     bool logMentions(const std::string& needle) const {
         for (const auto& l : logs_.lines())
@@ -60,7 +61,7 @@ TEST_F(Settings, AFileOverridesWhatItNamesAndIgnoresUnknownKeys) {
     EXPECT_EQ(settings_.scoreServerUrl(), "http://127.0.0.1:9000");
     EXPECT_EQ(settings_.servicePassword(), "s3cret-override");
     EXPECT_EQ(settings_.storePackage(), "org.example.runner");
-    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:8081") << "keys not given keep their defaults";
+    EXPECT_EQ(settings_.adsServerUrl(), "http://127.0.0.1:8080") << "keys not given keep their defaults";
     EXPECT_TRUE(logs_.lines().empty());
 
     // A second load starts from the defaults again, not from the first file.
@@ -94,8 +95,8 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
     const std::string path = write("typed.json", R"({"servicePassword": 123456, "bannerAdUnit": ["x"],
                                                      "storePackage": "org.example.ok"})");
     EXPECT_TRUE(settings_.load(path));
-    EXPECT_EQ(settings_.servicePassword(), "change-me");
-    EXPECT_EQ(settings_.bannerAdUnit(), "test-banner-unit-0000");
+    EXPECT_EQ(settings_.servicePassword(), "00-00-00-00");
+    EXPECT_EQ(settings_.bannerAdUnit(), "ca-app-pub-3940256099942544/6300978111");
     EXPECT_EQ(settings_.storePackage(), "org.example.ok");
     EXPECT_EQ(logs_.lines().size(), 2u);
     EXPECT_FALSE(logMentions("123456"));
@@ -105,5 +106,28 @@ TEST_F(Settings, AWrongTypeKeepsThatDefaultAndThePasswordIsNeverLogged) {
     settings_.load((dir_ / "gone.json").string());
     settings_.load(write("pw2.json", R"({"servicePassword": "topsecret-value", })"));
     EXPECT_FALSE(logMentions("topsecret"));
-    EXPECT_FALSE(logMentions("change-me"));
+    EXPECT_FALSE(logMentions("00-00-00-00"));
+}
+
+TEST_F(Settings, TheTestAdsFillAndDelayTakeTheirKindOrKeepTheDefault) {
+    struct Case {
+        const char* text;
+        bool fill;
+        double seconds;
+        size_t lines;
+    } cases[] = {
+        {R"({})", true, 1.0, 0},
+        {R"({"adFill": false, "adLoadSeconds": 2.5})", false, 2.5, 0},
+        {R"({"adLoadSeconds": 0})", true, 0.0, 0},
+        {R"({"adFill": "no", "adLoadSeconds": -1})", true, 1.0, 2},
+        {R"({"adFill": 0, "adLoadSeconds": "3"})", true, 1.0, 2},
+        {R"({"adLoadSeconds": 1e9})", true, 1.0, 1},
+    };
+    for (const auto& c : cases) {
+        logs_.clear();
+        EXPECT_TRUE(settings_.load(write("ads.json", c.text)));
+        EXPECT_EQ(settings_.adFill(), c.fill) << c.text;
+        EXPECT_EQ(settings_.adLoadSeconds(), c.seconds) << c.text;
+        EXPECT_EQ(logs_.lines().size(), c.lines) << c.text;
+    }
 }

@@ -88,7 +88,8 @@ TEST_F(GameFlow, DeathStoresBestScoreLogsAndPushesTheGameOverPanel) {
     EXPECT_FALSE(flow().bgMusic->isPlaying());
     EXPECT_EQ(StateMachine::Instance().CurrentState(), &DeathPanel::Instance());
     EXPECT_TRUE(DeathPanel::Instance().guiMain->activeSelf());
-    EXPECT_TRUE(GoogleBanner::Instance()->bannerShown);
+    EXPECT_TRUE(GoogleBanner::Instance()->bannerViewTop) << "the top banner is made at the first death";
+    EXPECT_NE(scene().find("AdBannerTop"), nullptr);
     EXPECT_TRUE(flow().scoreTxt->gameObject().activeSelf()) << "the score stays visible at death";
     // The knock-back: thrown up and back, spinning.
     const auto v = player().rigid->velocity();

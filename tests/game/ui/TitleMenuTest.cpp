@@ -46,7 +46,8 @@ TEST_F(TitleMenu, TopFiveOpensOverTheTitleAndStoreGoesThroughTheStack) {
     click("rankBtn");
     EXPECT_TRUE(HighscorePanel::Instance().guiMain->activeSelf());
     EXPECT_EQ(StateMachine::Instance().CurrentState(), &menu()) << "the top five does not touch the stack";
-    HighscorePanel::Instance().HidePanel();
+    click("closeBtn");
+    EXPECT_FALSE(HighscorePanel::Instance().guiMain->activeSelf());
     click("profileBtn");
     EXPECT_EQ(StateMachine::Instance().CurrentState(), &StorePanel::Instance());
     EXPECT_FALSE(menu().guiMain->activeSelf());

@@ -1,0 +1,319 @@
+#include "engine/net/HttpClient.h"
+
+#include <curl/curl.h>
+#include <sys/epoll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <stdexcept>
+
+#include "engine/codec/Image.h"
+
+namespace engine::net {
+
+namespace detail {
+
+struct Transfer {
+    HttpClient* client = nullptr;  // null once the transfer has left the client
+    CURL* easy = nullptr;
+    curl_slist* headers = nullptr;
+    std::string data;
+    size_t limit = 0;
+    int maxSide = 0;
+    bool overLimit = false;
+    bool done = false;
+    bool ok = false;
+    long status = 0;
+    std::string error;
+    char errbuf[CURL_ERROR_SIZE] = {};
+    mutable bool decoded = false;
+    mutable TexturePtr texture;
+
+    void releaseCurl() {
+        if (easy) curl_easy_cleanup(easy);
+        if (headers) curl_slist_free_all(headers);
+        easy = nullptr;
+        headers = nullptr;
+    }
+    ~Transfer() { releaseCurl(); }
+};
+
+}  // namespace detail
+
+namespace {
+
+using detail::Transfer;
+
+CURLM* multiOf(void* m) { return static_cast<CURLM*>(m); }
+
+void globalInit() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+size_t onBody(char* ptr, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    const size_t n = size * count;
+    if (t->data.size() + n > t->limit) {
+        t->overLimit = true;
+        return 0;  // ends the transfer with a write error
+    }
+    t->data.append(ptr, n);
+    return n;
+}
+
+bool hasLineBreak(const std::string& s) { return s.find_first_of("\r\n") != std::string::npos; }
+
+const std::string& emptyText() {
+    static const std::string empty;
+    return empty;
+}
+
+uint32_t be32(const uint8_t* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+uint32_t be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | uint32_t{p[1]}; }
+
+}  // namespace
+
+std::optional<std::pair<int, int>> imageSize(const std::vector<uint8_t>& b) {
+    static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    if (b.size() >= 24 && std::memcmp(b.data(), pngSig, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
+        const uint32_t w = be32(b.data() + 16), h = be32(b.data() + 20);
+        if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return std::nullopt;
+        return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
+    }
+    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
+    size_t i = 2;
+    while (i + 1 < b.size()) {
+        if (b[i] != 0xFF) return std::nullopt;
+        while (i < b.size() && b[i] == 0xFF) ++i;  // fill bytes
+        if (i >= b.size()) return std::nullopt;
+        const uint8_t m = b[i++];
+        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
+        if (m == 0xD9 || m == 0xDA) return std::nullopt;  // image data before any frame header
+        if (i + 2 > b.size()) return std::nullopt;
+        const uint32_t len = be16(b.data() + i);
+        if (len < 2) return std::nullopt;
+        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
+        if (frame) {
+            if (i + 7 > b.size() || len < 7) return std::nullopt;
+            const uint32_t h = be16(b.data() + i + 3), w = be16(b.data() + i + 5);
+            if (w == 0 || h == 0) return std::nullopt;
+            return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
+        }
+        i += len;
+    }
+    return std::nullopt;
+}
+
+HttpRequest::~HttpRequest() {
+    if (t_ && t_->client) t_->client->drop(*t_);
+}
+
+bool HttpRequest::isDone() const { return t_->done; }
+bool HttpRequest::succeeded() const { return t_->done && t_->ok; }
+long HttpRequest::status() const { return t_->status; }
+std::string HttpRequest::error() const { return t_->error; }
+
+const std::string& HttpRequest::text() const {
+    if (!t_->done || !t_->ok || t_->overLimit) return emptyText();
+    return t_->data;
+}
+
+TexturePtr HttpRequest::texture() const {
+    const Transfer& t = *t_;
+    if (!t.done || !t.ok || t.overLimit) return nullptr;
+    if (!t.decoded) {
+        t.decoded = true;
+        const std::vector<uint8_t> bytes(t.data.begin(), t.data.end());
+        const auto size = imageSize(bytes);
+        if (size && size->first <= t.maxSide && size->second <= t.maxSide) {
+            codec::DecodeResult r = codec::decodeImage(bytes);
+            // The header may lie about the size; the decoded pixels are what counts.
+            if (r.texture && r.texture->width() <= t.maxSide && r.texture->height() <= t.maxSide)
+                t.texture = std::move(r.texture);
+        }
+    }
+    return t.texture;
+}
+
+HttpClient::HttpClient(Limits limits) : limits_(limits) {
+    globalInit();
+    epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
+    multi_ = curl_multi_init();
+    if (!multi_ || epoll_ < 0) {
+        if (multi_) curl_multi_cleanup(multiOf(multi_));
+        if (epoll_ >= 0) ::close(epoll_);
+        throw std::runtime_error("the HTTP client could not be created");
+    }
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_SOCKETFUNCTION, &HttpClient::onSocket);
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_SOCKETDATA, this);
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_TIMERFUNCTION, &HttpClient::onTimer);
+    curl_multi_setopt(multiOf(multi_), CURLMOPT_TIMERDATA, this);
+}
+
+int HttpClient::onSocket(void*, int fd, int what, void* self, void*) {
+    auto* c = static_cast<HttpClient*>(self);
+    if (what == CURL_POLL_REMOVE) {
+        ::epoll_ctl(c->epoll_, EPOLL_CTL_DEL, fd, nullptr);
+        return 0;
+    }
+    epoll_event ev{};
+    ev.data.fd = fd;
+    if (what == CURL_POLL_IN || what == CURL_POLL_INOUT) ev.events |= EPOLLIN;
+    if (what == CURL_POLL_OUT || what == CURL_POLL_INOUT) ev.events |= EPOLLOUT;
+    if (::epoll_ctl(c->epoll_, EPOLL_CTL_MOD, fd, &ev) != 0) ::epoll_ctl(c->epoll_, EPOLL_CTL_ADD, fd, &ev);
+    return 0;
+}
+
+int HttpClient::onTimer(void*, long timeoutMs, void* self) {
+    auto* c = static_cast<HttpClient*>(self);
+    c->timerSet_ = timeoutMs >= 0;
+    if (c->timerSet_) c->timerDue_ = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    return 0;
+}
+
+HttpClient::~HttpClient() {
+    for (auto& t : active_) {
+        if (t->easy) curl_multi_remove_handle(multiOf(multi_), t->easy);
+        t->releaseCurl();
+        t->client = nullptr;
+    }
+    active_.clear();
+    curl_multi_cleanup(multiOf(multi_));
+    ::close(epoll_);
+}
+
+HttpClient& HttpClient::of(Engine& engine) {
+    HttpClient* c = engine.system<HttpClient>();
+    if (!c) throw std::logic_error("The engine has no HTTP client.");
+    return *c;
+}
+
+bool HttpClient::resolvesAsynchronously() {
+    globalInit();
+    const curl_version_info_data* v = curl_version_info(CURLVERSION_NOW);
+    return v && (v->features & CURL_VERSION_ASYNCHDNS) != 0;
+}
+
+HttpRequestPtr HttpClient::start(const RequestSpec& spec) {
+    auto t = std::make_shared<Transfer>();
+    t->limit = spec.use == BodyUse::Image ? limits_.maxImageBytes : limits_.maxTextBytes;
+    t->maxSide = limits_.maxImageSide;
+    auto failNow = [&](std::string why) {
+        t->done = true;
+        t->error = std::move(why);
+        t->releaseCurl();
+        return std::make_unique<HttpRequest>(t);
+    };
+
+    // A line break would let a header value write headers of its own.
+    for (const auto& [name, value] : spec.headers)
+        if (hasLineBreak(name) || hasLineBreak(value) || name.empty() || name.find(':') != std::string::npos)
+            return failNow("a request header is malformed");
+    if (hasLineBreak(spec.contentType)) return failNow("the content type is malformed");
+
+    t->easy = curl_easy_init();
+    if (!t->easy) return failNow("the request could not be created");
+    CURL* e = t->easy;
+    for (const auto& [name, value] : spec.headers) {
+        // "Name;" is how curl is told to send a header with an empty value.
+        const std::string line = value.empty() ? name + ";" : name + ": " + value;
+        t->headers = curl_slist_append(t->headers, line.c_str());
+    }
+    if (spec.body) {
+        const std::string type = spec.contentType.empty() ? "Content-Type:" : "Content-Type: " + spec.contentType;
+        t->headers = curl_slist_append(t->headers, type.c_str());
+        t->headers = curl_slist_append(t->headers, "Expect:");  // no 100-continue round trip
+    }
+
+    curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
+    curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(e, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(e, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(e, CURLOPT_MAXREDIRS, limits_.maxRedirects);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(e, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(e, CURLOPT_CONNECTTIMEOUT, limits_.stallSeconds);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(e, CURLOPT_LOW_SPEED_TIME, limits_.stallSeconds);
+    // Decodes what the server compresses; a header the caller gives still wins.
+    curl_easy_setopt(e, CURLOPT_ACCEPT_ENCODING, "");
+    curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
+    if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
+    if (spec.body) {
+        curl_easy_setopt(e, CURLOPT_POST, 1L);
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body->size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, spec.body->data());
+    } else {
+        curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
+    }
+
+    if (curl_multi_add_handle(multiOf(multi_), e) != CURLM_OK) return failNow("the request could not be started");
+    t->client = this;
+    active_.push_back(t);
+    return std::make_unique<HttpRequest>(t);
+}
+
+void HttpClient::poll() {
+    if (active_.empty()) return;
+    int stillRunning = 0;
+    epoll_event events[16];
+    const int n = ::epoll_wait(epoll_, events, 16, 0);
+    for (int i = 0; i < n; ++i) {
+        int flags = 0;
+        if (events[i].events & EPOLLIN) flags |= CURL_CSELECT_IN;
+        if (events[i].events & EPOLLOUT) flags |= CURL_CSELECT_OUT;
+        if (events[i].events & (EPOLLERR | EPOLLHUP)) flags |= CURL_CSELECT_ERR;
+        curl_multi_socket_action(multiOf(multi_), events[i].data.fd, flags, &stillRunning);
+    }
+    if (timerSet_ && std::chrono::steady_clock::now() >= timerDue_) {
+        timerSet_ = false;
+        curl_multi_socket_action(multiOf(multi_), CURL_SOCKET_TIMEOUT, 0, &stillRunning);
+    }
+    collectFinished();
+}
+
+void HttpClient::collectFinished() {
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multiOf(multi_), &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, reinterpret_cast<char**>(&t));
+        if (t) finish(*t, static_cast<int>(msg->data.result));
+    }
+}
+
+void HttpClient::finish(Transfer& t, int code) {
+    const auto result = static_cast<CURLcode>(code);
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &t.status);
+    t.ok = result == CURLE_OK;
+    if (!t.ok) {
+        t.error = t.overLimit ? std::string("the reply passed the size limit")
+                              : (t.errbuf[0] ? std::string(t.errbuf) : std::string(curl_easy_strerror(result)));
+        t.data.clear();
+    }
+    t.done = true;
+    drop(t);
+}
+
+void HttpClient::drop(Transfer& t) {
+    if (t.easy) curl_multi_remove_handle(multiOf(multi_), t.easy);
+    t.releaseCurl();
+    t.client = nullptr;
+    // Erased last: the list may hold the only other owner of the transfer.
+    auto it = std::find_if(active_.begin(), active_.end(), [&](const auto& p) { return p.get() == &t; });
+    if (it != active_.end()) {
+        auto keep = std::move(*it);
+        active_.erase(it);
+    }
+}
+
+}  // namespace engine::net

@@ -1,0 +1,84 @@
+#include "src/online/BaseOnline.h"
+
+#include <charconv>
+#include <exception>
+#include <utility>
+#include <vector>
+
+#include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
+#include "src/core/Settings.h"
+
+namespace vantrel {
+
+std::vector<std::pair<std::string, std::string>> BaseOnline::requestHeaders() {
+    return {
+        {"accept", "application/json"},
+        {"accept-encoding", "gzip, deflate"},
+        {"accept-language", "en-US,en;q=0.8"},
+        {"UserName", "Android"},
+        {"Password", Settings::instance().servicePassword()},
+    };
+}
+
+std::string BaseOnline::shortest(float value) {
+    char buf[32];
+    const auto res = std::to_chars(buf, buf + sizeof buf, value);
+    return std::string(buf, res.ptr);
+}
+
+void BaseOnline::send(const std::string& url, std::optional<Outgoing> data, FinishPost callback) {
+    if (data) engine::log("Data to send: " + data->typeName);
+    startTask(Post(url, std::move(data), std::move(callback)));
+}
+
+engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, FinishPost callback) {
+    engine::log("Request: " + url);
+    bool haveData = false;
+    float timeset = 0;
+    std::string dataSend;
+    if (data) dataSend = data->toJson();
+
+    engine::net::RequestSpec spec;
+    spec.url = url;
+    spec.headers = requestHeaders();
+    if (data) {
+        spec.body = std::move(dataSend);
+        spec.contentType = "application/json; charset=utf-8";
+    }
+    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(spec);
+
+    for (;;) {
+        if (timeset > static_cast<float>(timeout)) break;
+        timeset += 1;
+        if (www->isDone()) {
+            haveData = true;
+            break;
+        }
+        co_await engine::WaitForSeconds{1.0};
+        engine::log("Waiting " + shortest(timeset));
+    }
+
+    if (callback) {
+        bool failed = false;
+        std::string error;
+        try {
+            if (haveData) callback(OptString(www->text()));
+            else callback(std::nullopt);
+        } catch (const std::exception& e) {
+            failed = true;
+            error = e.what();
+        } catch (...) {
+            failed = true;
+            error = "unknown failure";
+        }
+        if (failed) {
+            engine::logError("Error: " + error);
+            engine::log("Data Received: " + www->text());
+            callback(std::nullopt);  // a throw from here ends the task; the frame loop logs it
+        }
+    }
+    www.reset();
+}
+
+}  // namespace vantrel

@@ -1,0 +1,103 @@
+#include "src/online/DataManager.h"
+
+#include <climits>
+#include <exception>
+#include <filesystem>
+#include <stdexcept>
+
+#include "engine/codec/Image.h"
+#include "engine/core/Log.h"
+#include "engine/net/HttpClient.h"
+#include "engine/platform/DataDir.h"
+#include "src/util/UtilsZindle.h"
+
+namespace vantrel {
+
+namespace fs = std::filesystem;
+
+namespace {
+const char* const kCollection = "Collection/";
+}
+
+std::string PathManager::DLC() {
+    _DLC = engine::DataDir::instance().path().string() + "/DLC/";
+    if (!fs::exists(_DLC)) {
+        fs::create_directories(_DLC);
+        fs::create_directories(_DLC + kCollection);
+    }
+    return _DLC;
+}
+
+std::string DataManager::fileNameOf(const std::string& imgLink) {
+    const auto slash = imgLink.rfind('/');
+    return slash == std::string::npos ? imgLink : imgLink.substr(slash + 1);
+}
+
+bool DataManager::isCacheName(const std::string& name) {
+    return !name.empty() && name != "." && name != ".." && name.size() <= NAME_MAX &&
+           name.find('\0') == std::string::npos;
+}
+
+void DataManager::GetImg(const std::string& imgLink, OnGetImg callback) {
+    mTex = nullptr;
+    mTex = LoadCollectionFile(fileNameOf(imgLink));
+    if (mTex) {
+        const engine::TexturePtr tex = mTex;  // the callback may start another request
+        if (callback) callback(tex);
+        return;
+    }
+    startTask(getImgFromURL(imgLink, std::move(callback)));
+}
+
+engine::TexturePtr DataManager::LoadCollectionFile(const std::string& getFileID) {
+    if (!isCacheName(getFileID)) return nullptr;
+    const std::string path = PathManager::DLC() + kCollection + getFileID;
+    if (!fs::is_regular_file(path)) return nullptr;
+    return UtilsZindle::LoadPNG(path);
+}
+
+void DataManager::SaveCollectionFile(const std::string& getFileID, const engine::Texture& getTexture) {
+    const std::string folder = PathManager::DLC() + kCollection;
+    if (!fs::exists(folder)) fs::create_directories(folder);
+    if (!isCacheName(getFileID)) throw std::runtime_error("\"" + getFileID + "\" cannot name a file in the image cache");
+    std::string why;
+    const auto bytes = engine::codec::encodeJpeg(getTexture, kJpegQuality, &why);
+    if (bytes.empty()) throw std::runtime_error("the image could not be encoded: " + why);
+    if (!engine::codec::writeFile(folder + getFileID, bytes))
+        throw std::runtime_error("the image could not be written to " + folder + getFileID);
+}
+
+engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) {
+    const std::string fileName = fileNameOf(imgLink);
+    engine::net::RequestSpec spec;
+    spec.url = imgLink;
+    spec.use = engine::net::BodyUse::Image;
+    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(spec);
+    while (!www->isDone()) co_await engine::WaitForNextFrame{};
+
+    mTex = www->texture();
+    const engine::TexturePtr tex = mTex;  // overlapping requests overwrite mTex
+    bool failed = false;
+    std::string error;
+    try {
+        if (tex && tex->width() >= kMinWidth) {
+            SaveCollectionFile(fileName, *tex);
+            if (callback) callback(tex);
+        } else if (callback) {
+            callback(nullptr);
+        }
+    } catch (const std::exception& e) {
+        failed = true;
+        error = e.what();
+    } catch (...) {
+        failed = true;
+        error = "unknown failure";
+    }
+    if (failed) {
+        engine::logError("Render Image Error: " + error);
+        if (callback) callback(nullptr);
+    }
+    www.reset();
+}
+
+}  // namespace vantrel
