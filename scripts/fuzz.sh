@@ -19,6 +19,8 @@ TARGETS=(
   "script|script.dict||4096"
   "chunks|chunks.dict|assets/chunks|4096"
   "image||assets/sprites|65536"
+  "records|json.dict||32768"
+  "ads|json.dict||32768"
 )
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 for entry in "${TARGETS[@]}"; do
