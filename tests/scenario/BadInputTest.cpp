@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/LocalServers.h"
 #include "tests/support/RunExe.h"
 #include "tests/support/ScratchDir.h"
 
@@ -235,4 +236,47 @@ TEST_F(BadInput, ASettingWithANewlineCannotForgeALogLine) {
     const std::string text = slurp(log);
     EXPECT_TRUE(has(text, "not opened: market://details?id=com.vantrel.game\\nvantrel: error: forged\n")) << text;
     EXPECT_FALSE(has(text, "\nvantrel: error: forged")) << text;
+}
+
+TEST_F(BadInput, AHouseAdLinkWithoutAHostNeverReachesTheOpener) {
+    struct Case {
+        const char* link;
+        const char* line;
+    } cases[] = {
+        {"http:--help", "Refused to open the address 'http:--help': it is not a valid address"},
+        {"http:", "Refused to open the address 'http:': it is not a valid address"},
+        {"https://example.org/a\nforged", "Refused to open the address 'https://example.org/a\\nforged': it holds a control character"},
+        {"https://example.org/ok", "Could not start xdg-open for https://example.org/ok"},  // reaches it (nothing starts headless)
+    };
+    const std::string png = slurp(fs::path(VANTREL_ASSET_DIR) / "sprites" / "panel.png");
+    for (const auto& c : cases) {
+        const nlohmann::json inner = {
+            {"status", "OK"},
+            {"Data",
+             {{"ProviderId", 1},
+              {"Ads", {{{"AdType", "Image"}, {"Content", "http://127.0.0.1:1/placeholder"}, {"LinkUrl", c.link}}}}}}};
+        testsupport::HttpServer srv;
+        std::string list;
+        srv.server.Get("/DataService.svc/json/GetAdsList", [&](const httplib::Request&, httplib::Response& res) {
+            res.set_content(list, "application/json");
+        });
+        srv.server.Get("/house.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
+        srv.start();
+        auto withImage = inner;
+        withImage["Data"]["Ads"][0]["Content"] = srv.url("/house.png");
+        list = nlohmann::json{{"GetAdsListResult", withImage.dump()}}.dump();
+        write(dir_ / "settings.json", nlohmann::json{{"adsServerUrl", srv.url("")}, {"scoreServerUrl", srv.url("")}}.dump());
+        // The ad comes in over a few of the network's once-a-second polls: tap it now and then.
+        std::string script;
+        for (int f = 300; f < 3000; f += 300) script += std::to_string(f) + " click bannerBtn\n";
+        write(dir_ / "script.txt", script);
+        const auto r = runExe("--headless --no-render --frames 3000 --data-dir " + data().string() + " --settings " +
+                              (dir_ / "settings.json").string() + " --script " + (dir_ / "script.txt").string());
+        srv.stop();
+        EXPECT_EQ(r.code, 0) << r.out;
+        EXPECT_TRUE(has(r.out, std::string(c.line) + "\n")) << c.link << ": " << r.out;
+        if (std::string(c.link).find("ok") == std::string::npos) {
+            EXPECT_FALSE(has(r.out, "xdg-open")) << r.out;
+        }
+    }
 }
