@@ -59,9 +59,9 @@ void BM_FrameWithRequestsInFlight(benchmark::State& state) {
     SilentListener silent;
     std::vector<engine::net::HttpRequestPtr> inFlight;
     for (int i = 0; i < state.range(0); ++i) {
-        engine::net::RequestSpec spec;
-        spec.url = "http://127.0.0.1:" + std::to_string(silent.port) + "/" + std::to_string(i);
-        inFlight.push_back(client.start(spec));
+        engine::net::RequestOptions options;
+        options.url = "http://127.0.0.1:" + std::to_string(silent.port) + "/" + std::to_string(i);
+        inFlight.push_back(client.start(options));
     }
     eng->runFrames(30);  // connected and waiting
     for (auto _ : state) eng->frame();

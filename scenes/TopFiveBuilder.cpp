@@ -27,8 +27,10 @@ struct TopFive {
 
 template <class Panel>
 TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, const std::string& name,
-                           const std::string& guiName) {
+                           const std::string& guiName, const json& cardAt) {
     const json& ui = cfg.at("ui").at("topFive");
+    json cardPlace = ui.at("card");
+    cardPlace.at("at") = cardAt;
     GameObject& root = stretched(scene, name, canvas);
     GameObject& gui = stretched(scene, guiName, root);
     Panel& panel = root.addComponent<Panel>();
@@ -38,7 +40,7 @@ TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, co
     image(dim, "", toColor(ui.at("dim")));
     panel.bgBtn = Ref<engine::Button>(&dim.addComponent<engine::Button>());
 
-    GameObject& card = uiObject(scene, "Card", gui, ui.at("card"));
+    GameObject& card = uiObject(scene, "Card", gui, cardPlace);
     image(card, "sprites/panel.png", Color(1, 1, 1, 1));
     label(scene, "Title", card, "TOP 5", kInk, ui.at("title")).bold = true;
 
@@ -63,7 +65,9 @@ TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, co
 
     label(scene, "BestCaption", card, "YOUR BEST", kInk, ui.at("bestCaption")).alignment = engine::TextAlign::MiddleRight;
     // Directly under the visual root, where a script or a dump looks for it.
-    auto& best = label(scene, "score", gui, "0", roadColorOf(cfg, 0), ui.at("best"));
+    json bestPlace = ui.at("best");
+    for (int k = 0; k < 2; ++k) bestPlace.at("at")[k] = bestPlace.at("at")[k].get<float>() + cardAt.at(k).get<float>();
+    auto& best = label(scene, "score", gui, "0", roadColorOf(cfg, 0), bestPlace);
     best.bold = true;
     best.alignment = engine::TextAlign::MiddleLeft;
     panel.score = Ref<engine::Text>(&best);
@@ -93,14 +97,15 @@ void buildOnline(Scene& scene) {
 
 // Two seconds after a death, over the game-over card; a click beside the card closes it.
 void buildTopFiveAfterDeath(Scene& scene, const json& cfg, GameObject& canvas) {
-    const auto made = topFiveCard<HighscoreDeathPanel>(scene, cfg, canvas, "HighscoreDeathPanel", "HighscoreDeathGui");
+    const auto made = topFiveCard<HighscoreDeathPanel>(scene, cfg, canvas, "HighscoreDeathPanel", "HighscoreDeathGui",
+                                                       cfg.at("ui").at("topFive").at("deathCardAt"));
     label(scene, "Hint", made.card, "Tap outside the card to close", kInk, cfg.at("ui").at("topFive").at("hint"));
 }
 
 // Opened over the title by its rank button; closed by its button or a click beside the card.
 void buildTopFive(Scene& scene, const json& cfg, GameObject& canvas) {
     const json& ui = cfg.at("ui").at("topFive");
-    const auto made = topFiveCard<HighscorePanel>(scene, cfg, canvas, "HighscorePanel", "HighscoreGui");
+    const auto made = topFiveCard<HighscorePanel>(scene, cfg, canvas, "HighscorePanel", "HighscoreGui", ui.at("card").at("at"));
     auto& close = button(scene, "closeBtn", made.card, "sprites/button_round.png", kInk, ui.at("close"));
     icon(scene, close.gameObject(), "sprites/icon_back.png", Color::white(), toVec2(ui.at("iconSize")));
     made.panel.closeBtn = Ref<engine::Button>(&close);

@@ -199,9 +199,9 @@ bool HttpClient::resolvesAsynchronously() {
     return v && (v->features & CURL_VERSION_ASYNCHDNS) != 0;
 }
 
-HttpRequestPtr HttpClient::start(const RequestSpec& spec) {
+HttpRequestPtr HttpClient::start(const RequestOptions& options) {
     auto t = std::make_shared<Transfer>();
-    t->limit = spec.use == BodyUse::Image ? limits_.maxImageBytes : limits_.maxTextBytes;
+    t->limit = options.use == BodyUse::Image ? limits_.maxImageBytes : limits_.maxTextBytes;
     t->maxSide = limits_.maxImageSide;
     auto failNow = [&](std::string why) {
         t->done = true;
@@ -211,26 +211,26 @@ HttpRequestPtr HttpClient::start(const RequestSpec& spec) {
     };
 
     // A line break would let a header value write headers of its own.
-    for (const auto& [name, value] : spec.headers)
+    for (const auto& [name, value] : options.headers)
         if (hasLineBreak(name) || hasLineBreak(value) || name.empty() || name.find(':') != std::string::npos)
             return failNow("a request header is malformed");
-    if (hasLineBreak(spec.contentType)) return failNow("the content type is malformed");
+    if (hasLineBreak(options.contentType)) return failNow("the content type is malformed");
 
     t->easy = curl_easy_init();
     if (!t->easy) return failNow("the request could not be created");
     CURL* e = t->easy;
-    for (const auto& [name, value] : spec.headers) {
+    for (const auto& [name, value] : options.headers) {
         // "Name;" is how curl is told to send a header with an empty value.
         const std::string line = value.empty() ? name + ";" : name + ": " + value;
         t->headers = curl_slist_append(t->headers, line.c_str());
     }
-    if (spec.body) {
-        const std::string type = spec.contentType.empty() ? "Content-Type:" : "Content-Type: " + spec.contentType;
+    if (options.body) {
+        const std::string type = options.contentType.empty() ? "Content-Type:" : "Content-Type: " + options.contentType;
         t->headers = curl_slist_append(t->headers, type.c_str());
         t->headers = curl_slist_append(t->headers, "Expect:");  // no 100-continue round trip
     }
 
-    curl_easy_setopt(e, CURLOPT_URL, spec.url.c_str());
+    curl_easy_setopt(e, CURLOPT_URL, options.url.c_str());
     curl_easy_setopt(e, CURLOPT_PRIVATE, t.get());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, t->errbuf);
     curl_easy_setopt(e, CURLOPT_NOSIGNAL, 1L);
@@ -248,10 +248,10 @@ HttpRequestPtr HttpClient::start(const RequestSpec& spec) {
     curl_easy_setopt(e, CURLOPT_WRITEFUNCTION, onBody);
     curl_easy_setopt(e, CURLOPT_WRITEDATA, t.get());
     if (t->headers) curl_easy_setopt(e, CURLOPT_HTTPHEADER, t->headers);
-    if (spec.body) {
+    if (options.body) {
         curl_easy_setopt(e, CURLOPT_POST, 1L);
-        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(spec.body->size()));
-        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, spec.body->data());
+        curl_easy_setopt(e, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(options.body->size()));
+        curl_easy_setopt(e, CURLOPT_COPYPOSTFIELDS, options.body->data());
     } else {
         curl_easy_setopt(e, CURLOPT_HTTPGET, 1L);
     }

@@ -14,6 +14,8 @@
 //   - an image whose width or height passes 4096 pixels is no texture (checked from its
 //     header, before anything is decoded)
 //   - a transfer (or a connection attempt) that makes no progress for 60 s ends as failed
+//   - a header whose name or value holds a line break is refused: the request finishes at
+//     once, failed, and nothing is sent
 // Requests still running when the client goes (the engine quits) are dropped at once.
 #include <chrono>
 #include <cstddef>
@@ -40,7 +42,7 @@ struct Limits {
 // What the body is for: it picks the size limit.
 enum class BodyUse { Text, Image };
 
-struct RequestSpec {
+struct RequestOptions {
     std::string url;
     // Sent in this order, names exactly as given.
     std::vector<std::pair<std::string, std::string>> headers;
@@ -90,7 +92,7 @@ public:
     // The engine's client; throws std::logic_error when the engine has none.
     static HttpClient& of(Engine& engine);
 
-    HttpRequestPtr start(const RequestSpec& spec);
+    HttpRequestPtr start(const RequestOptions& options);
     // Moves every transfer on as far as it can go without waiting; marks finished ones.
     void poll();
     size_t running() const { return active_.size(); }

@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "src/core/Settings.h"
+#include "src/online/Failure.h"
 
 namespace vantrel {
 
@@ -39,14 +40,14 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Fin
     std::string dataSend;
     if (data) dataSend = data->toJson();
 
-    engine::net::RequestSpec spec;
-    spec.url = url;
-    spec.headers = requestHeaders();
+    engine::net::RequestOptions options;
+    options.url = url;
+    options.headers = requestHeaders();
     if (data) {
-        spec.body = std::move(dataSend);
-        spec.contentType = "application/json; charset=utf-8";
+        options.body = std::move(dataSend);
+        options.contentType = "application/json; charset=utf-8";
     }
-    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(spec);
+    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
 
     for (;;) {
         if (timeset > static_cast<float>(timeout)) break;
@@ -60,20 +61,12 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Fin
     }
 
     if (callback) {
-        bool failed = false;
-        std::string error;
-        try {
+        const auto error = failureOf([&] {
             if (haveData) callback(OptString(www->text()));
             else callback(std::nullopt);
-        } catch (const std::exception& e) {
-            failed = true;
-            error = e.what();
-        } catch (...) {
-            failed = true;
-            error = "unknown failure";
-        }
-        if (failed) {
-            engine::logError("Error: " + error);
+        });
+        if (error) {
+            engine::logError("Error: " + *error);
             engine::log("Data Received: " + www->text());
             callback(std::nullopt);  // a throw from here ends the task; the frame loop logs it
         }

@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/DataDir.h"
+#include "src/online/Failure.h"
 #include "src/util/UtilsZindle.h"
 
 namespace vantrel {
@@ -69,32 +70,24 @@ void DataManager::SaveCollectionFile(const std::string& getFileID, const engine:
 
 engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) {
     const std::string fileName = fileNameOf(imgLink);
-    engine::net::RequestSpec spec;
-    spec.url = imgLink;
-    spec.use = engine::net::BodyUse::Image;
-    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(spec);
+    engine::net::RequestOptions options;
+    options.url = imgLink;
+    options.use = engine::net::BodyUse::Image;
+    engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
     while (!www->isDone()) co_await engine::WaitForNextFrame{};
 
     mTex = www->texture();
     const engine::TexturePtr tex = mTex;  // overlapping requests overwrite mTex
-    bool failed = false;
-    std::string error;
-    try {
+    const auto error = failureOf([&] {
         if (tex && tex->width() >= kMinWidth) {
             SaveCollectionFile(fileName, *tex);
             if (callback) callback(tex);
         } else if (callback) {
             callback(nullptr);
         }
-    } catch (const std::exception& e) {
-        failed = true;
-        error = e.what();
-    } catch (...) {
-        failed = true;
-        error = "unknown failure";
-    }
-    if (failed) {
-        engine::logError("Render Image Error: " + error);
+    });
+    if (error) {
+        engine::logError("Render Image Error: " + *error);
         if (callback) callback(nullptr);
     }
     www.reset();

@@ -2,6 +2,9 @@
 #include <string>
 #include <thread>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/codec/Image.h"
@@ -33,8 +36,8 @@ std::string pngOf(int w, int h) {
     return std::string(bytes.begin(), bytes.end());
 }
 
-RequestSpec get(const std::string& url, BodyUse use = BodyUse::Text) {
-    RequestSpec s;
+RequestOptions get(const std::string& url, BodyUse use = BodyUse::Text) {
+    RequestOptions s;
     s.url = url;
     s.use = use;
     return s;
@@ -50,7 +53,7 @@ TEST(HttpClient, ResolvesNamesWithoutBlocking) {
 TEST(HttpClient, SendsHeadersInGivenOrderAndBodyMakesPost) {
     RawCapture raw;
     HttpClient client;
-    RequestSpec s;
+    RequestOptions s;
     s.headers = {{"zeta", "1"}, {"accept", "application/json"}, {"UserName", "Android"}, {"Empty", ""}, {"alpha", "2"}};
     s.url = raw.url("/get");
     auto g = client.start(s);
@@ -84,7 +87,7 @@ TEST(HttpClient, SendsHeadersInGivenOrderAndBodyMakesPost) {
 TEST(HttpClient, HeaderWithLineBreakIsRefusedBeforeAnythingIsSent) {
     RawCapture raw;
     HttpClient client;
-    RequestSpec s = get(raw.url("/"));
+    RequestOptions s = get(raw.url("/"));
     s.headers = {{"Password", "x\r\nInjected: yes"}};
     auto r = client.start(s);
     EXPECT_TRUE(r->isDone());
@@ -184,6 +187,39 @@ TEST(HttpClient, OnlyHttpAndHttpsAlsoAfterRedirects) {
         EXPECT_EQ(r->text(), c.text);
         EXPECT_EQ(r->succeeded(), !c.text.empty());
     }
+}
+
+TEST(HttpClient, TlsPeerWithoutATrustedCertificateIsRefused) {
+    // A TLS server on loopback with a certificate that nothing vouches for.
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    ASSERT_TRUE(key && cert);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    httplib::SSLServer tls(cert, key);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    ASSERT_TRUE(tls.is_valid());
+    tls.set_keep_alive_max_count(1);
+    tls.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("secret", "text/plain"); });
+    const int port = tls.bind_to_any_port("127.0.0.1");
+    std::thread serving([&] { tls.listen_after_bind(); });
+
+    HttpClient client;
+    auto r = client.start(get("https://127.0.0.1:" + std::to_string(port) + "/"));
+    const bool done = waitDone(client, *r);
+    tls.stop();
+    serving.join();
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(r->succeeded());
+    EXPECT_EQ(r->text(), "");
+    EXPECT_NE(r->error().find("certificate"), std::string::npos) << r->error();
 }
 
 TEST(HttpClient, StalledDownloadEndsAsFailed) {

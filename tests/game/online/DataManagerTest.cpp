@@ -1,3 +1,4 @@
+#include <atomic>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ protected:
         srv_.start();
         makeManager();
     }
+    ~ImageCacheTest() override { srv_.stop(); }
     void makeManager() { manager_ = &scene().createObject("data").addComponent<DataManager>(); }
 
     // Asks for an image and runs frames (letting the network work) until its callback came.
@@ -59,7 +61,7 @@ protected:
     }
 
     HttpServer srv_;
-    int hits_ = 0;
+    std::atomic<int> hits_{0};  // counted on the server's threads
     DataManager* manager_ = nullptr;
 };
 

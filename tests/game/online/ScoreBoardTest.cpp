@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/net/HttpClient.h"
-#include "engine/physics/BoxCollider2D.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/InputField.h"
 #include "src/core/Settings.h"
@@ -17,6 +16,7 @@
 #include "src/online/HighscoreDeathPanel.h"
 #include "src/online/HighscorePanel.h"
 #include "src/online/Identity.h"
+#include "src/online/ScoreMessages.h"
 #include "tests/support/GameFixture.h"
 #include "tests/support/LocalServers.h"
 #include "tests/support/OnlineFixture.h"
@@ -48,12 +48,16 @@ protected:
         srv_.start();
         useServer(srv_.url(""));
     }
-    ~ScoreBoard() override { Settings::instance().reset(); }
+    ~ScoreBoard() override {
+        srv_.stop();  // its handlers write the lists below, which go first
+        Settings::instance().reset();
+    }
 
-    // Points the settings at `base` and loads the scene afresh, as a start of the game would.
+    // Points the settings at `base` (the ads list too, so that nothing else on the machine
+    // answers) and loads the scene afresh, as a start of the game would.
     void useServer(const std::string& base) {
         const auto file = data_ / "settings.json";
-        std::ofstream(file) << R"({"scoreServerUrl": ")" + base + R"("})";
+        std::ofstream(file) << R"({"scoreServerUrl": ")" + base + R"(", "adsServerUrl": ")" + base + R"("})";
         Settings::instance().load(file.string());
         eng().loadScene(kGameSceneName);
     }
@@ -67,14 +71,6 @@ protected:
             testsupport::settleNetwork(engine::net::HttpClient::of(eng()));
             frames(1);
         }
-    }
-    void die() {
-        auto& spike = scene().createObject("TestSpike");
-        spike.setTag(TagDefine::Spike);
-        spike.setPosition(player().gameObject().position());
-        spike.addComponent<engine::BoxCollider2D>().setSize({0.5f, 0.5f});
-        frames(2);
-        ASSERT_TRUE(player().isDead);
     }
     template <class Panel>
     std::vector<std::string> rows() {
@@ -223,4 +219,36 @@ TEST_F(ScoreBoard, WithTheServerGoneNothingChangesAndEachListLogsOneError) {
     EXPECT_EQ(rows<HighscorePanel>(), std::vector<std::string>(5, "-=-"));
     click("HighscorePanel/bgBtn");
     EXPECT_FALSE(HighscorePanel::Instance().guiMain->activeSelf());
+}
+
+TEST_F(ScoreBoard, TwoDeathsWithANameTypedInBetween) {
+    settled(70);
+    std::string device = Identity::deviceName();
+    for (int death = 0; death < 2; ++death) {
+        SCOPED_TRACE(death);
+        startRun();
+        frames(5);
+        flow().score = 3 + death;
+        die();
+        settled(121);
+        auto& panel = HighscoreDeathPanel::Instance();
+        ASSERT_TRUE(panel.guiMain->activeSelf());
+        settled(62);
+        EXPECT_EQ(rows<HighscoreDeathPanel>()[0], "p0=100") << "the list after two seconds";
+        if (death == 0) {
+            EXPECT_EQ(panel.playerName->text(), device);
+            click("HighscoreDeathPanel/playerName");
+            typeChar("!");
+        } else {
+            EXPECT_EQ(panel.playerName->text(), device + "!") << "the stored name, read at the next start";
+        }
+        click("HighscoreDeathPanel/bgBtn");
+        click("retryBtn");
+        frames(2);
+    }
+    std::lock_guard<std::mutex> lock(m_);
+    ASSERT_EQ(submissions_.size(), 2u);
+    EXPECT_NE(submissions_[0].target.find("&username=" + percentEncode(device) + "&score=0"), std::string::npos);
+    EXPECT_NE(submissions_[1].target.find("&username=" + percentEncode(device + "!") + "&score=3"), std::string::npos)
+        << submissions_[1].target;
 }
