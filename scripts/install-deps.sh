@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev
-  libcpp-httplib-dev
+  libcpp-httplib-dev libsqlite3-dev wrk
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -6,6 +6,7 @@
 // screen mock-up (backdrop, tinted tiles, the bird in the four road colours, spikes, pickups,
 // a few UI pieces) at the game's on-screen scale, for eyeballing readability; it is not an
 // asset. --sheet writes every character (back, front, tinted) and the small sprites at 1:1.
+// --house-ad writes the score server's house-ad image (server/ads/house-ad.png).
 //
 // Everything is drawn with signed distance functions in pixel units: a pixel's coverage is
 // 0.5 - d clamped to 0..1, which is a one-pixel analytic anti-aliasing ramp; a wider `soft`
@@ -1364,19 +1365,45 @@ void writeSheet(const std::map<std::string, Canvas>& art, const std::vector<Laye
     savePng(detail, path + ".detail.png");
 }
 
+// The server's house ad (600 x 300): the title and the bird over the sky, a strip of road in
+// the four colours and a play button, so the popup says what it opens at a glance.
+Canvas drawHouseAd(const std::map<std::string, Canvas>& art) {
+    Canvas cv(600, 300);
+    const Sdf card = [](V2 p) { return sdBox(p, {300, 150}, {296, 146}, 28); };
+    fill(cv, card, vgrad(0, hex(0xC9D4E4), 300, hex(0xF7ECDD)));
+    const Col road[] = {hex(0x0072B2), hex(0x009E73), hex(0xD55E00), hex(0xE69F00)};
+    Canvas strip(600, 300);
+    for (int i = 0; i < 7; ++i) blit(strip, art.at("tile"), {50.f + i * 100, 262}, 0.5f, road[i % 4]);
+    // The road stays inside the card's rounded corners.
+    for (size_t i = 0; i < cv.px.size(); ++i) {
+        V2 p{float(i % 600) + 0.5f, float(i / 600) + 0.5f};
+        if (card(p) < 0 && strip.px[i].a > 0) {
+            const Col& c = strip.px[i];
+            cv.over(i, {c.r / c.a, c.g / c.a, c.b / c.a, 1}, c.a);
+        }
+    }
+    blit(cv, art.at("title"), {240, 122}, 0.48f);
+    blit(cv, art.at("button_round"), {522, 122}, 0.42f, road[2]);
+    blit(cv, art.at("icon_play"), {524, 122}, 0.4f);
+    fill(cv, cutOut(card, grown(card, -6)), solid(hex(0x1D2547)));
+    return cv;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string outDir = std::string(VANTREL_ASSET_DIR) + "/sprites";
-    std::string preview, sheet;
+    std::string preview, sheet, houseAd;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
-        if (a == "--preview" && i + 1 < argc) {
+        if (a == "--house-ad" && i + 1 < argc) {
+            houseAd = argv[++i];
+        } else if (a == "--preview" && i + 1 < argc) {
             preview = argv[++i];
         } else if (a == "--sheet" && i + 1 < argc) {
             sheet = argv[++i];
         } else if (a == "--help" || a == "-h") {
-            std::printf("usage: artgen [OUT_DIR] [--preview FILE] [--sheet FILE]\n");
+            std::printf("usage: artgen [OUT_DIR] [--preview FILE] [--sheet FILE] [--house-ad FILE]\n");
             return 0;
         } else if (!a.empty() && a[0] != '-') {
             outDir = a;
@@ -1436,6 +1463,7 @@ int main(int argc, char** argv) {
     }
     if (!preview.empty()) writePreview(art, avatars, preview);
     if (!sheet.empty()) writeSheet(art, avatars, sheet);
+    if (!houseAd.empty()) ok = savePng(drawHouseAd(art), houseAd) && ok;
     IMG_Quit();
     return ok ? 0 : 1;
 }

@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Load benchmark of vantrel-server: a board of PLAYERS (default 1,000,000) players, wrk with 64
+# connections on loopback for the top five, then for submissions, then a static file of the
+# same size as the top-five reply served by the same library (the ceiling). Prints req/s,
+# p99 latency and the server's memory. Heavy: not part of the test suite.
+#
+#   server/bench/load.sh [PLAYERS] [SECONDS]
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+PLAYERS=${1:-1000000}
+SECONDS_EACH=${2:-15}
+CONNECTIONS=64
+THREADS=4
+PORT=${BENCH_PORT:-18080}
+CEILING_PORT=$((PORT + 1))
+
+bash scripts/install-deps.sh
+cmake -S . -B build -G Ninja >/dev/null
+cmake --build build -j6 --target vantrel-server seed_board static_ceiling >/dev/null
+
+WORK=$(mktemp -d /tmp/vantrel-load-XXXXXX)
+SERVER_PID=""
+CEILING_PID=""
+cleanup() {
+  [ -n "$SERVER_PID" ] && kill "$SERVER_PID" 2>/dev/null && wait "$SERVER_PID" 2>/dev/null || true
+  [ -n "$CEILING_PID" ] && kill "$CEILING_PID" 2>/dev/null && wait "$CEILING_PID" 2>/dev/null || true
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+
+# A password for this run only, in a file.
+head -c 12 /dev/urandom | od -An -tx1 | tr -d ' \n' > "$WORK/password"
+chmod 600 "$WORK/password"
+export BENCH_PASSWORD
+BENCH_PASSWORD=$(cat "$WORK/password")
+export BENCH_PLAYERS=$PLAYERS
+
+echo "seeding $PLAYERS players..."
+./build/server/seed_board "$WORK/scores.db" "$PLAYERS" >/dev/null
+
+./build/server/vantrel-server --port "$PORT" --db "$WORK/scores.db" --password-file "$WORK/password" \
+  --address-rate 0 --uid-rate 0 2>"$WORK/server.log" &
+SERVER_PID=$!
+for _ in $(seq 1 600); do
+  grep -q "listening on" "$WORK/server.log" && break
+  sleep 0.1
+done
+grep -q "listening on" "$WORK/server.log" || { echo "server did not start"; cat "$WORK/server.log"; exit 1; }
+
+rss() { awk '/^VmRSS/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
+peak() { awk '/^VmHWM/ {printf "%.1f MB", $2 / 1024}' "/proc/$1/status"; }
+summary() {  # wrk output -> "N req/s, p99 X"
+  awk '/Requests\/sec/ {rps=$2} /^ +99%/ {p99=$2} /Non-2xx/ {bad=$4}
+       END {printf "%s req/s, p99 %s%s\n", rps, p99, (bad ? ", non-2xx " bad : "")}'
+}
+echo "server memory with the board loaded: $(rss $SERVER_PID)"
+
+run_wrk() {  # name, wrk arguments...
+  local name=$1; shift
+  wrk -t"$THREADS" -c"$CONNECTIONS" -d"${SECONDS_EACH}s" --latency "$@" > "$WORK/$name.txt"
+  printf '%-12s %s\n' "$name" "$(summary < "$WORK/$name.txt")"
+}
+
+run_wrk "top five" -s server/bench/top.lua "http://127.0.0.1:$PORT"
+run_wrk "submissions" -s server/bench/submit.lua "http://127.0.0.1:$PORT"
+echo "server memory after the runs: $(rss $SERVER_PID) (peak $(peak $SERVER_PID))"
+
+# The ceiling: the top-five reply's own bytes, as a static file through the same library.
+mkdir -p "$WORK/static"
+curl_reply=$(exec 3<>/dev/tcp/127.0.0.1/"$PORT"; printf 'GET /api/score/gethigherscore?appId=1&topN=5&score=1234 HTTP/1.1\r\nHost: x\r\nPassword: %s\r\nConnection: close\r\n\r\n' "$BENCH_PASSWORD" >&3; cat <&3)
+printf '%s' "${curl_reply#*$'\r\n\r\n'}" > "$WORK/static/top.json"
+./build/server/static_ceiling "$WORK/static" "$CEILING_PORT" 128 2>/dev/null &
+CEILING_PID=$!
+sleep 0.5
+run_wrk "ceiling" "http://127.0.0.1:$CEILING_PORT/top.json"
+echo "(top-five reply: $(wc -c < "$WORK/static/top.json") bytes; $(nproc) cores, load average $(cut -d' ' -f1-3 /proc/loadavg))"

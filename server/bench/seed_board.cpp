@@ -1,0 +1,37 @@
+// seed_board: fills a database with N players for the load benchmark.
+//
+//   seed_board DB_FILE PLAYERS [APP_ID]
+//
+// Players are "player-0000000" upwards with names "Player 0" upwards and scores spread evenly
+// over 0..36000, written in batches through the server's own store.
+#include "server/store/sqlite/SqliteStore.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+#include <string>
+#include <vector>
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: seed_board DB_FILE PLAYERS [APP_ID]\n");
+        return 2;
+    }
+    const long players = std::atol(argv[2]);
+    const int app = argc > 3 ? std::atoi(argv[3]) : 1;
+    vantrel::server::SqliteStore store(argv[1]);
+    std::mt19937 rng(1);
+    std::uniform_int_distribution<int> score(0, 36000);
+    std::vector<vantrel::server::PlayerRecord> batch;
+    char uid[32];
+    for (long i = 0; i < players; ++i) {
+        std::snprintf(uid, sizeof uid, "player-%07ld", i);
+        batch.push_back({app, uid, "Player " + std::to_string(i), score(rng), i + 1});
+        if (batch.size() == 20000 || i + 1 == players) {
+            store.commit(batch);
+            batch.clear();
+        }
+    }
+    std::printf("seeded %ld players\n", players);
+    return 0;
+}

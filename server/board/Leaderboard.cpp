@@ -1,0 +1,101 @@
+#include "server/board/Leaderboard.h"
+
+#include <algorithm>
+
+namespace vantrel::server {
+
+Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch)
+    : store_(store), maxScore_(maxScore), maxBatch_(std::max<std::size_t>(maxBatch, 1)) {
+    store_.loadAll([this](const PlayerRecord& row) {
+        // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
+        PlayerRecord r = row;
+        r.best = std::clamp(r.best, 0, maxScore_);
+        boardOf(r.appId).apply(r);
+        nextReached_ = std::max(nextReached_, r.reached + 1);
+    });
+    writer_ = std::thread([this] { run(); });
+}
+
+Leaderboard::~Leaderboard() { stop(); }
+
+Board& Leaderboard::boardOf(std::int32_t appId) {
+    auto& slot = boards_[appId];
+    if (!slot) slot = std::make_unique<Board>(maxScore_);
+    return *slot;
+}
+
+SubmitResult Leaderboard::submit(Submission s) {
+    std::future<SubmitResult> result;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) throw Stopped();
+        queue_.push_back({std::move(s), {}});
+        result = queue_.back().done.get_future();
+    }
+    queueReady_.notify_one();
+    return result.get();
+}
+
+TopList Leaderboard::top(std::int32_t appId, std::size_t n, std::int64_t score) const {
+    std::shared_lock lock(boardsMutex_);
+    auto it = boards_.find(appId);
+    if (it == boards_.end()) return {{}, 1, 0};
+    const Board& b = *it->second;
+    return {b.top(n), b.rankOf(score), b.total()};
+}
+
+void Leaderboard::stop() {
+    {
+        std::lock_guard lock(queueMutex_);
+        stopping_ = true;
+    }
+    queueReady_.notify_one();
+    if (writer_.joinable()) writer_.join();
+}
+
+void Leaderboard::run() {
+    std::vector<Pending> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(queueMutex_);
+            queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and everything is answered
+            const std::size_t n = std::min(queue_.size(), maxBatch_);
+            batch.assign(std::make_move_iterator(queue_.begin()),
+                         std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+        }
+        writeBatch(batch);
+        batch.clear();
+    }
+}
+
+void Leaderboard::writeBatch(std::vector<Pending>& batch) {
+    std::vector<PlayerRecord> rows;
+    rows.reserve(batch.size());
+    for (const Pending& p : batch) {
+        const Submission& s = p.submission;
+        rows.push_back({s.appId, s.uid, s.username, s.score, nextReached_++});
+    }
+    try {
+        store_.commit(rows);
+    } catch (...) {
+        const auto error = std::current_exception();
+        for (Pending& p : batch) p.done.set_exception(error);
+        return;
+    }
+    std::vector<SubmitResult> results;
+    results.reserve(rows.size());
+    {
+        std::unique_lock lock(boardsMutex_);
+        for (const PlayerRecord& row : rows) {
+            Board& b = boardOf(row.appId);
+            b.apply(row);
+            const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
+            results.push_back({best, b.rankOf(best), b.total()});
+        }
+    }
+    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done.set_value(results[i]);
+}
+
+}  // namespace vantrel::server

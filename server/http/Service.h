@@ -1,0 +1,92 @@
+// The HTTP face of the server: routes, the service password, input checks, limits and the
+// access log. It owns no data: scores go to the Leaderboard, ads come from the AdsCatalog.
+//
+// Routes:
+//   POST /api/score/updatescore?appId=&uid=&username=&score=   body {"uid","username","score","url"}
+//   GET  /api/score/gethigherscore?appId=&topN=&score=
+//   GET  /DataService.svc/json/GetAdsList?AppId=
+//   GET  /ads/NAME      public
+//   GET  /healthz       public
+// The API routes answer 401 without the matching "Password" header. Every error is a JSON
+// object {"error": "..."} with a 4xx or 503 status.
+#pragma once
+
+#include "server/board/Leaderboard.h"
+#include "server/http/AdsCatalog.h"
+#include "server/http/RateLimiter.h"
+#include "server/store/Store.h"
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+}
+
+namespace vantrel::server {
+
+struct ServiceOptions {
+    std::string bind = "127.0.0.1";
+    int port = 8080;  // 0 picks a free port; see Service::port()
+    std::string password;  // must not be empty
+    std::size_t threads = 128;  // requests served at once; a submission holds its thread until committed
+    std::size_t maxBody = 4096;
+    std::size_t maxNameChars = 20;
+    double addressRate = 20, addressBurst = 60;  // requests per second per client address
+    double uidRate = 1, uidBurst = 5;  // submissions per second per uid
+    // Addresses of reverse proxies (nginx in front): for requests from them the client is the
+    // last address of X-Forwarded-For, which they set. From anyone else that header is ignored.
+    std::vector<std::string> trustedProxies;
+};
+
+class Service {
+public:
+    // `accessLog` receives one line per request (without a newline); empty means none.
+    Service(ServiceOptions options, Leaderboard& board, Store& store, const AdsCatalog& ads,
+            std::function<void(std::string_view)> accessLog = {});
+    ~Service();
+    Service(const Service&) = delete;
+    Service& operator=(const Service&) = delete;
+
+    // Binds the address; false when it cannot be had (in use, bad address).
+    bool bind();
+    // The bound port (after bind()).
+    int port() const { return port_; }
+    // Serves until stop(). Returns false when serving failed.
+    bool run();
+    // Stops accepting; requests in flight are finished before run() returns. Safe from any
+    // thread, also before run().
+    void stop();
+
+private:
+    void routes();
+    std::string baseAddress(const std::string& host) const;
+    std::string clientAddress(const httplib::Request& req) const;
+
+    ServiceOptions options_;
+    Leaderboard& board_;
+    Store& store_;
+    const AdsCatalog& ads_;
+    std::function<void(std::string_view)> accessLog_;
+    RateLimiter perAddress_;
+    RateLimiter perUid_;
+    std::unique_ptr<httplib::Server> http_;
+    int port_ = 0;
+    std::mutex runMutex_;
+    bool stopRequested_ = false;
+    bool running_ = false;
+    std::atomic<bool> finished_ = false;
+};
+
+// Equal texts, compared in a time that depends only on the length of `expected`.
+bool sameSecret(std::string_view expected, std::string_view given);
+
+}  // namespace vantrel::server

@@ -1,0 +1,218 @@
+// vantrel-server: the score and ads server of the game.
+//
+//   vantrel-server [--bind ADDR] [--port N] [--db FILE] [--ads FILE] [--max-score N] ...
+//   vantrel-server top [--app N] [-n N] [--db FILE]
+//   vantrel-server remove UID [--app N] [--db FILE]
+//   vantrel-server backup OUT [--db FILE]
+//   vantrel-server write-password-file --settings FILE OUT
+//
+// The service password comes from --password-file or VANTREL_SERVICE_PASSWORD, never from the
+// command line (any user can read a process's arguments), and is never written to a log.
+#include "server/board/Leaderboard.h"
+#include "server/http/AccessLog.h"
+#include "server/http/AdsCatalog.h"
+#include "server/http/Service.h"
+#include "server/protocol/Records.h"
+#include "server/store/Store.h"
+#include "server/store/sqlite/SqliteStore.h"
+
+#include <CLI/CLI.hpp>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <thread>
+
+#ifndef VANTREL_SERVER_ADS_FILE
+#define VANTREL_SERVER_ADS_FILE "ads/ads.json"
+#endif
+
+namespace {
+
+using namespace vantrel::server;
+
+void say(const std::string& line) { std::fprintf(stderr, "vantrel-server: %s\n", line.c_str()); }
+
+// The password from the file (one trailing line break dropped) or the environment.
+std::string readPassword(const std::string& file) {
+    if (!file.empty()) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw std::runtime_error("cannot read the password file " + file);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string pw = ss.str();
+        if (pw.ends_with('\n')) pw.pop_back();
+        if (pw.ends_with('\r')) pw.pop_back();
+        struct stat st {};
+        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+            say("warning: the password file can be read by other users (chmod 600 " + file + ")");
+        if (pw.empty()) throw std::runtime_error("the password file " + file + " is empty");
+        return pw;
+    }
+    if (const char* env = std::getenv("VANTREL_SERVICE_PASSWORD"); env && *env) return env;
+    throw std::runtime_error("no service password: give --password-file FILE or set VANTREL_SERVICE_PASSWORD");
+}
+
+int serve(const ServiceOptions& base, const std::string& db, const std::string& adsFile,
+          std::int32_t maxScore, const std::string& passwordFile) {
+    ServiceOptions options = base;
+    options.password = readPassword(passwordFile);
+
+    // Signals are taken by one thread with sigwait; every other thread, started below,
+    // inherits the block.
+    sigset_t stopSignals;
+    sigemptyset(&stopSignals);
+    sigaddset(&stopSignals, SIGTERM);
+    sigaddset(&stopSignals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+    ::signal(SIGPIPE, SIG_IGN);
+
+    const AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
+    auto store = openStore(db);
+    Leaderboard board(*store, maxScore);
+    AccessLog accessLog(stderr);
+    Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); });
+    if (!service.bind()) {
+        say("cannot listen on " + options.bind + ":" + std::to_string(options.port));
+        return 1;
+    }
+
+    std::atomic<bool> finished = false;
+    std::thread signals([&] {
+        int sig = 0;
+        sigwait(&stopSignals, &sig);
+        if (!finished) say(std::string("stopping on ") + (sig == SIGINT ? "SIGINT" : "SIGTERM"));
+        service.stop();
+    });
+
+    say("listening on http://" + options.bind + ":" + std::to_string(service.port()));
+    const bool ok = service.run();
+    finished = true;
+    pthread_kill(signals.native_handle(), SIGTERM);  // wakes the signal thread if still waiting
+    signals.join();
+    board.stop();
+    store.reset();
+    say("stopped");
+    return ok ? 0 : 1;
+}
+
+int printTop(const std::string& db, std::int32_t app, int n) {
+    auto store = openStore(db);
+    int place = 0;
+    for (const PlayerRecord& r : store->top(app, n)) {
+        std::printf("%3d  %6d  %-20s  %s\n", ++place, r.best, r.username.c_str(), r.uid.c_str());
+    }
+    return 0;
+}
+
+int removePlayer(const std::string& db, const std::string& uid, std::optional<std::int32_t> app) {
+    auto store = openStore(db);
+    const std::size_t n = store->remove(uid, app);
+    std::printf("removed %zu row%s\n", n, n == 1 ? "" : "s");
+    say("a running server keeps the removed player on its board until it is restarted");
+    return n > 0 ? 0 : 1;
+}
+
+int backup(const std::string& db, const std::string& out) {
+    if (std::filesystem::exists(out)) throw std::runtime_error(out + " already exists");
+    SqliteStore(db).backupTo(out);
+    std::printf("wrote %s\n", out.c_str());
+    return 0;
+}
+
+// Copies the game's own service password (from its settings file) into a file only the owner
+// can read, so that scripts can start a server that the game can talk to.
+int writePasswordFile(const std::string& settings, const std::string& out) {
+    std::ifstream in(settings, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + settings);
+    const auto doc = vantrel::protocol::Json::parse(in, nullptr, false);
+    if (!doc.is_object() || !doc.contains("servicePassword") || !doc["servicePassword"].is_string())
+        throw std::runtime_error(settings + " holds no \"servicePassword\" text");
+    const std::string pw = doc["servicePassword"].get<std::string>();
+    const mode_t old = ::umask(077);
+    std::ofstream f(out, std::ios::binary | std::ios::trunc);
+    ::umask(old);
+    if (!f || !(f << pw) || (f.close(), !f)) throw std::runtime_error("cannot write " + out);
+    ::chmod(out.c_str(), 0600);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    CLI::App app{"vantrel-server: the score and ads server of Vantrel"};
+    app.set_version_flag("--version", VANTREL_VERSION);
+    ServiceOptions options;
+    std::string db = "scores.db";
+    std::string adsFile = VANTREL_SERVER_ADS_FILE;
+    std::string passwordFile;
+    std::int32_t maxScore = 36000;
+    app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
+    app.add_option("--port", options.port, "port to listen on (0: any free port)")
+        ->check(CLI::Range(0, 65535))->capture_default_str();
+    app.add_option("--db", db, "the SQLite database file")->capture_default_str();
+    app.add_option("--ads", adsFile, "the ads file (JSON); its folder holds the ad images")
+        ->capture_default_str();
+    app.add_option("--max-score", maxScore, "highest score accepted")
+        ->check(CLI::Range(0, 10'000'000))->capture_default_str();
+    app.add_option("--password-file", passwordFile,
+                   "file holding the service password (else VANTREL_SERVICE_PASSWORD)");
+    app.add_option("--threads", options.threads, "requests served at once")
+        ->check(CLI::Range(2, 1024))->capture_default_str();
+    app.add_option("--address-rate", options.addressRate, "requests per second per client address (0: no limit)")
+        ->check(CLI::NonNegativeNumber)->capture_default_str();
+    app.add_option("--address-burst", options.addressBurst, "requests one address may send at once")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+    app.add_option("--uid-rate", options.uidRate, "submissions per second per uid (0: no limit)")
+        ->check(CLI::NonNegativeNumber)->capture_default_str();
+    app.add_option("--uid-burst", options.uidBurst, "submissions one uid may send at once")
+        ->check(CLI::PositiveNumber)->capture_default_str();
+
+    app.add_option("--trusted-proxy", options.trustedProxies,
+                   "address of a reverse proxy whose X-Forwarded-For names the client (repeatable)");
+
+    auto* top = app.add_subcommand("top", "print a board from the database");
+    std::int32_t topApp = 1;
+    int topN = 20;
+    top->add_option("--app", topApp, "the appId")->capture_default_str();
+    top->add_option("-n", topN, "how many places")->check(CLI::Range(1, 100000))->capture_default_str();
+    top->add_option("--db", db, "the SQLite database file")->capture_default_str();
+
+    auto* remove = app.add_subcommand("remove", "delete a player from the database");
+    std::string uid;
+    std::optional<std::int32_t> removeApp;
+    remove->add_option("uid", uid, "the player's uid")->required();
+    remove->add_option("--app", removeApp, "only from this appId (default: every app)");
+    remove->add_option("--db", db, "the SQLite database file")->capture_default_str();
+
+    auto* backupCmd = app.add_subcommand("backup", "write a consistent copy of the database (also while serving)");
+    std::string backupOut;
+    backupCmd->add_option("out", backupOut, "the copy to write (must not exist)")->required();
+    backupCmd->add_option("--db", db, "the SQLite database file")->capture_default_str();
+
+    auto* pwFile = app.add_subcommand("write-password-file",
+                                      "copy the game's service password from its settings into a file");
+    std::string settings, out;
+    pwFile->add_option("--settings", settings, "the game's settings.json")->required();
+    pwFile->add_option("out", out, "the file to write (mode 600)")->required();
+
+    CLI11_PARSE(app, argc, argv);
+    try {
+        if (*top) return printTop(db, topApp, topN);
+        if (*remove) return removePlayer(db, uid, removeApp);
+        if (*backupCmd) return backup(db, backupOut);
+        if (*pwFile) return writePasswordFile(settings, out);
+        return serve(options, db, adsFile, maxScore, passwordFile);
+    } catch (const std::exception& e) {
+        say(e.what());
+        return 1;
+    }
+}

@@ -1,0 +1,71 @@
+// Where the board's players are kept between runs of the server.
+//
+// A store holds one row per (appId, uid). The server reads every row once at start to fill the
+// in-memory board, then only writes: all reads of the hot path come from memory. Every write is
+// a batch of rows committed in one transaction, and `commit` returns only once that transaction
+// is durable, which is what lets the server acknowledge a submission.
+//
+// A store is used from one thread at a time, except `healthy`, which may be called from any
+// thread at any time.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel::server {
+
+struct PlayerRecord {
+    std::int32_t appId = 0;
+    std::string uid;
+    std::string username;
+    std::int32_t best = 0;
+    // Orders equal bests: the smaller value reached its best first. Assigned by the server,
+    // increasing across all apps; kept by the store as it is given.
+    std::int64_t reached = 0;
+
+    bool operator==(const PlayerRecord&) const = default;
+};
+
+// Any failure of the store (cannot open, cannot write, corrupt file). The batch that raised it
+// was not written.
+class StoreError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class Store {
+public:
+    virtual ~Store() = default;
+
+    // Calls `visit` once for every stored row, in no particular order.
+    virtual void loadAll(const std::function<void(const PlayerRecord&)>& visit) = 0;
+
+    // Applies every row of `rows`, in order, in one transaction: a row for a new (appId, uid)
+    // is inserted as given; for a known one the name is replaced, and the best and `reached`
+    // are replaced only when the row's best is higher, so a best never goes down. Either all
+    // rows are durable when this returns, or it throws StoreError and none is written.
+    virtual void commit(std::span<const PlayerRecord> rows) = 0;
+
+    // The best `n` rows of `appId`: highest best first, equal bests by smaller `reached`.
+    virtual std::vector<PlayerRecord> top(std::int32_t appId, int n) = 0;
+
+    // Deletes the player `uid` from `appId`, or from every app when `appId` is empty.
+    // Returns the number of rows deleted.
+    virtual std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) = 0;
+
+    // True when the store answers a trivial query now.
+    virtual bool healthy() = 0;
+};
+
+// Opens the store that `location` names, creating or migrating its schema: a file path opens
+// the embedded SQLite store. Throws StoreError.
+std::unique_ptr<Store> openStore(const std::string& location);
+
+}  // namespace vantrel::server

@@ -1,0 +1,48 @@
+// The embedded store: one SQLite file in WAL mode.
+//
+// Durability: synchronous=FULL, so each commit syncs the write-ahead log before it returns.
+// NORMAL would already survive kill -9 of the server (the log is in the kernel's cache), but
+// not a power cut or a kernel crash; with one commit per batch of submissions the extra sync is
+// cheap, so an acknowledged score survives both.
+#pragma once
+
+#include "server/store/Store.h"
+
+#include <mutex>
+
+struct sqlite3;
+
+namespace vantrel::server {
+
+class SqliteStore final : public Store {
+public:
+    // Opens or creates the database at `path` and brings its schema to the current version.
+    explicit SqliteStore(const std::string& path);
+    ~SqliteStore() override;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
+
+    void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
+    void commit(std::span<const PlayerRecord> rows) override;
+    std::vector<PlayerRecord> top(std::int32_t appId, int n) override;
+    std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
+    bool healthy() override;
+
+    // Writes a consistent copy of the database, as of now, to a new file at `path` (which must
+    // not exist). Safe while a server writes to the same database.
+    void backupTo(const std::string& path);
+
+    // The schema version this build writes.
+    static constexpr int kSchemaVersion = 1;
+
+private:
+    void migrate();
+
+    sqlite3* db_ = nullptr;
+    // A second connection for `healthy`, so a health check never waits on a batch in progress
+    // on the writer's connection.
+    sqlite3* probe_ = nullptr;
+    std::mutex probeMutex_;
+};
+
+}  // namespace vantrel::server

@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "server/board/Leaderboard.h"
+#include "server/store/Store.h"
+
+#include <atomic>
+#include <map>
+#include <chrono>
+#include <thread>
+
+namespace vantrel::server {
+namespace {
+
+// A store in memory that counts its transactions and can be told to fail them.
+class MemoryStore final : public Store {
+public:
+    void loadAll(const std::function<void(const PlayerRecord&)>& visit) override {
+        for (const auto& [key, row] : rows) visit(row);
+    }
+    void commit(std::span<const PlayerRecord> batch) override {
+        if (failing) throw StoreError("disk full");
+        ++commits;
+        // A transaction takes time, as a sync to disk does; submitters queue meanwhile.
+        if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        for (const PlayerRecord& r : batch) {
+            auto [it, isNew] = rows.try_emplace({r.appId, r.uid}, r);
+            if (isNew) continue;
+            it->second.username = r.username;
+            if (r.best > it->second.best) it->second.best = r.best, it->second.reached = r.reached;
+        }
+    }
+    std::vector<PlayerRecord> top(std::int32_t, int) override { return {}; }
+    std::size_t remove(std::string_view, std::optional<std::int32_t>) override { return 0; }
+    bool healthy() override { return true; }
+
+    std::map<std::pair<std::int32_t, std::string>, PlayerRecord> rows;
+    std::atomic<bool> failing = false;
+    bool slow = false;
+    std::atomic<int> commits = 0;
+};
+
+TEST(Leaderboard, AnswersWithTheStoredBestAndItsPlace) {
+    MemoryStore store;
+    Leaderboard board(store, 36000);
+    EXPECT_EQ(board.submit({1, "a", "Ann", 30}).rank, 1);
+    const auto r = board.submit({1, "b", "Bo", 10});
+    EXPECT_EQ(r.best, 10);
+    EXPECT_EQ(r.rank, 2);
+    EXPECT_EQ(r.total, 2);
+    const auto lower = board.submit({1, "a", "Ann2", 5});
+    EXPECT_EQ(lower.best, 30);
+    EXPECT_EQ(lower.rank, 1);
+    const auto top = board.top(1, 5, 20);
+    ASSERT_EQ(top.entries.size(), 2u);
+    EXPECT_EQ(top.entries[0].username, "Ann2");
+    EXPECT_EQ(top.rank, 2);
+    EXPECT_EQ(top.total, 2);
+    const auto unknown = board.top(99, 5, 20);
+    EXPECT_TRUE(unknown.entries.empty());
+    EXPECT_EQ(unknown.rank, 1);
+    EXPECT_EQ(unknown.total, 0);
+}
+
+// Many submitters at once: every answer is committed, and they share transactions.
+TEST(Leaderboard, GroupsConcurrentSubmissionsAndCommitsEachBeforeAnswering) {
+    MemoryStore store;
+    store.slow = true;
+    Leaderboard board(store, 36000);
+    constexpr int kThreads = 32, kEach = 20;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kEach; ++i) {
+                const std::string uid = "u" + std::to_string(t);
+                EXPECT_EQ(board.submit({1, uid, uid, i}).best, i);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    board.stop();
+    ASSERT_EQ(store.rows.size(), static_cast<std::size_t>(kThreads));
+    for (const auto& [key, row] : store.rows) EXPECT_EQ(row.best, kEach - 1);
+    EXPECT_LT(store.commits.load(), kThreads * kEach);
+    EXPECT_EQ(board.top(1, 100, 0).total, kThreads);
+}
+
+TEST(Leaderboard, AFailedCommitIsReportedAndLeavesTheBoardAlone) {
+    MemoryStore store;
+    Leaderboard board(store, 36000);
+    board.submit({1, "a", "A", 10});
+    store.failing = true;
+    EXPECT_THROW(board.submit({1, "a", "A", 20}), StoreError);
+    EXPECT_THROW(board.submit({1, "b", "B", 5}), StoreError);
+    store.failing = false;
+    const auto top = board.top(1, 5, 0);
+    ASSERT_EQ(top.entries.size(), 1u);
+    EXPECT_EQ(top.entries[0].score, 10);
+    EXPECT_EQ(board.submit({1, "a", "A", 20}).best, 20);
+}
+
+TEST(Leaderboard, FillsItselfFromTheStoreAndContinuesItsOrder) {
+    MemoryStore store;
+    store.rows[{1, "early"}] = {1, "early", "E", 50, 7};
+    store.rows[{1, "over"}] = {1, "over", "O", 99999, 3};  // above a lowered ceiling
+    Leaderboard board(store, 1000);
+    board.submit({1, "late", "L", 50});
+    const auto top = board.top(1, 5, 50);
+    ASSERT_EQ(top.entries.size(), 3u);
+    EXPECT_EQ(top.entries[0].uid, "over");
+    EXPECT_EQ(top.entries[0].score, 1000);
+    EXPECT_EQ(top.entries[1].uid, "early");
+    EXPECT_EQ(top.entries[2].uid, "late");
+    EXPECT_GT(store.rows.at({1, "late"}).reached, 7);
+}
+
+TEST(Leaderboard, RefusesSubmissionsAfterStopping) {
+    MemoryStore store;
+    Leaderboard board(store, 100);
+    board.stop();
+    board.stop();
+    EXPECT_THROW(board.submit({1, "a", "A", 1}), Stopped);
+}
+
+}  // namespace
+}  // namespace vantrel::server

@@ -1,0 +1,262 @@
+// vantrel-server as an operator runs it: its command line, its password, its signals, kill -9.
+#include <gtest/gtest.h>
+
+#include "server/protocol/Records.h"
+#include "server/store/Store.h"
+#include "support/InProcessServer.h"
+#include "support/ServerProcess.h"
+#include "support/StoreBackends.h"
+#include "support/TempDir.h"
+
+#include <sys/stat.h>
+
+#include <atomic>
+#include <csignal>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <random>
+#include <thread>
+
+namespace vantrel::server {
+namespace {
+
+using protocol::Json;
+using testing::gameHeaders;
+using testing::kTestPassword;
+using testing::runServerTool;
+using testing::ServerProcess;
+using testing::StoreBackend;
+using testing::TempDir;
+
+std::map<std::string, std::string> passwordEnv() { return {{"VANTREL_SERVICE_PASSWORD", kTestPassword}}; }
+
+std::vector<std::string> serveArgs(const std::string& location) {
+    return {"--db", location, "--ads", "", "--address-rate", "0", "--uid-rate", "0"};
+}
+std::vector<std::string> serveArgs(const TempDir& dir) { return serveArgs(dir.file("scores.db")); }
+
+httplib::Result submit(httplib::Client& c, const std::string& uid, int score) {
+    const std::string body = Json{{"uid", uid}, {"username", uid}, {"score", score}, {"url", ""}}.dump();
+    return c.Post("/api/score/updatescore?appId=1", gameHeaders(), body, "");
+}
+
+std::map<std::string, int> storedBests(const std::string& db) {
+    std::map<std::string, int> out;
+    openStore(db)->loadAll([&](const PlayerRecord& r) { out[r.uid] = r.best; });
+    return out;
+}
+
+// Submitters on several connections until told to stop; remembers what was acknowledged.
+class Load {
+public:
+    Load(int port, const std::string& tag, int threads) {
+        for (int t = 0; t < threads; ++t) {
+            threads_.emplace_back([this, port, tag, t] {
+                httplib::Client c("127.0.0.1", port);
+                c.set_connection_timeout(1);
+                c.set_read_timeout(5);
+                for (int i = 0; !stop_ && i < 100000; ++i) {
+                    const std::string uid = tag + "-" + std::to_string(t) + "-" + std::to_string(i % 50);
+                    const int score = i;
+                    auto r = submit(c, uid, score);
+                    if (r && r->status == 200) {
+                        std::lock_guard lock(mutex_);
+                        auto& best = acked_[uid];
+                        best = std::max(best, score);
+                    } else if (!r) {
+                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+                    }
+                }
+            });
+        }
+    }
+    std::map<std::string, int> finish() {
+        stop_ = true;
+        for (auto& t : threads_) t.join();
+        return acked_;
+    }
+
+private:
+    std::atomic<bool> stop_ = false;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::map<std::string, int> acked_;
+};
+
+// What a real process does to each store backend.
+class ServerOnStore : public ::testing::TestWithParam<StoreBackend> {
+protected:
+    void SetUp() override {
+        if (auto why = GetParam().skipReason(); !why.empty()) GTEST_SKIP() << why;
+    }
+};
+
+TEST_P(ServerOnStore, KillNineLosesNoAcknowledgedScoreAndNeverCorruptsTheStore) {
+    TempDir dir;
+    const std::string db = GetParam().freshLocation(dir);
+    std::map<std::string, int> acked;
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ServerProcess server(dir, serveArgs(db), passwordEnv());
+        ASSERT_TRUE(server.listening()) << server.log();
+        Load load(server.port(), "r" + std::to_string(round), 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200 + rng() % 300));
+        server.signal(SIGKILL);
+        server.wait();
+        for (const auto& [uid, best] : load.finish()) acked[uid] = std::max(acked[uid], best);
+
+        ASSERT_EQ(GetParam().integrity(db), "ok");
+        const auto stored = storedBests(db);
+        std::size_t lost = 0;
+        for (const auto& [uid, best] : acked) {
+            auto it = stored.find(uid);
+            if (it == stored.end() || it->second < best) ++lost;
+        }
+        EXPECT_EQ(lost, 0u) << "of " << acked.size() << " acknowledged players";
+    }
+    EXPECT_GT(acked.size(), 0u);
+    // And the server starts on what is left.
+    ServerProcess again(dir, serveArgs(db), passwordEnv());
+    ASSERT_TRUE(again.listening()) << again.log();
+    auto r = again.client().Get("/api/score/gethigherscore?appId=1&topN=5&score=0", gameHeaders());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Json::parse(r->body)["total"], static_cast<std::int64_t>(storedBests(db).size()));
+}
+
+// SIGTERM and SIGINT: stop accepting, answer what is in flight, commit, exit 0.
+TEST_P(ServerOnStore, StopSignalsFinishTheRequestsInFlightAndExitCleanly) {
+    for (const int sig : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(sig);
+        TempDir dir;
+        const std::string db = GetParam().freshLocation(dir);
+        ServerProcess server(dir, serveArgs(db), passwordEnv());
+        ASSERT_TRUE(server.listening()) << server.log();
+        Load load(server.port(), "s", 8);
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        server.signal(sig);
+        EXPECT_EQ(server.wait(), 0) << server.log();
+        const auto acked = load.finish();
+        EXPECT_GT(acked.size(), 0u);
+        const auto stored = storedBests(db);
+        for (const auto& [uid, best] : acked) EXPECT_GE(stored.count(uid) ? stored.at(uid) : -1, best) << uid;
+        EXPECT_NE(server.log().find("stopped"), std::string::npos) << server.log();
+        EXPECT_EQ(GetParam().integrity(db), "ok");
+        // A clean stop leaves no SQLite write-ahead log behind to replay.
+        struct stat st {};
+        EXPECT_TRUE(::stat((db + "-wal").c_str(), &st) != 0 || st.st_size == 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ServerOnStore, ::testing::ValuesIn(testing::storeBackends()),
+                         testing::backendName);
+
+TEST(ServerProcess, ThePasswordComesFromAFileOrTheEnvironmentAndStaysOutOfTheLog) {
+    TempDir dir;
+    const std::string file = dir.file("pw");
+    {
+        std::ofstream(file) << kTestPassword << "\n";
+        ::chmod(file.c_str(), 0600);
+    }
+    struct Case {
+        const char* name;
+        std::vector<std::string> extra;
+        std::map<std::string, std::string> env;
+    };
+    const std::vector<Case> works = {
+        {"file", {"--password-file", file}, {}},
+        {"environment", {}, passwordEnv()},
+        {"the file wins over the environment", {"--password-file", file}, {{"VANTREL_SERVICE_PASSWORD", "other"}}},
+    };
+    for (const Case& c : works) {
+        SCOPED_TRACE(c.name);
+        auto args = serveArgs(dir);
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        ServerProcess server(dir, args, c.env);
+        ASSERT_TRUE(server.listening()) << server.log();
+        auto cl = server.client();
+        EXPECT_EQ(cl.Get("/api/score/gethigherscore?appId=1", gameHeaders())->status, 200);
+        EXPECT_EQ(cl.Get("/api/score/gethigherscore?appId=1", gameHeaders("other"))->status, 401);
+        server.signal(SIGTERM);
+        EXPECT_EQ(server.wait(), 0);
+        EXPECT_EQ(server.log().find(kTestPassword), std::string::npos);
+    }
+
+    const std::string empty = dir.file("empty");
+    std::ofstream(empty).flush();
+    const std::vector<Case> refused = {
+        {"no password at all", {}, {}},
+        {"an empty file", {"--password-file", empty}, {}},
+        {"a missing file", {"--password-file", dir.file("nope")}, {}},
+        {"no command-line password", {"--password", kTestPassword}, {}},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.name);
+        auto args = serveArgs(dir);
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        const auto r = runServerTool(args, c.env);
+        EXPECT_NE(r.status, 0) << r.out;
+        EXPECT_EQ(r.out.find("listening"), std::string::npos) << r.out;
+    }
+}
+
+TEST(ServerProcess, OperatorToolsPrintTheBoardBackItUpAndRemoveAPlayer) {
+    TempDir dir;
+    const std::string db = dir.file("scores.db");
+    {
+        ServerProcess server(dir, serveArgs(dir), passwordEnv());
+        ASSERT_TRUE(server.listening()) << server.log();
+        auto c = server.client();
+        for (const auto& [uid, score] : std::vector<std::pair<std::string, int>>{{"cheat", 36000}, {"ann", 40}, {"bo", 30}})
+            ASSERT_EQ(submit(c, uid, score)->status, 200);
+        server.signal(SIGTERM);
+        ASSERT_EQ(server.wait(), 0);
+    }
+    auto top = runServerTool({"top", "--db", db, "-n", "2"});
+    EXPECT_EQ(top.status, 0) << top.out;
+    EXPECT_NE(top.out.find("36000"), std::string::npos) << top.out;
+    EXPECT_NE(top.out.find("ann"), std::string::npos) << top.out;
+    EXPECT_EQ(top.out.find("bo"), std::string::npos) << top.out;
+
+    // A backup taken while a server runs on the same file holds the board as it was.
+    {
+        ServerProcess running(dir, serveArgs(dir), passwordEnv());
+        ASSERT_TRUE(running.listening()) << running.log();
+        auto backup = runServerTool({"backup", dir.file("copy.db"), "--db", db});
+        EXPECT_EQ(backup.status, 0) << backup.out;
+        EXPECT_EQ(storedBests(dir.file("copy.db")), (std::map<std::string, int>{{"ann", 40}, {"bo", 30}, {"cheat", 36000}}));
+        EXPECT_NE(runServerTool({"backup", dir.file("copy.db"), "--db", db}).status, 0) << "never overwrites";
+    }
+
+    auto removed = runServerTool({"remove", "cheat", "--db", db});
+    EXPECT_EQ(removed.status, 0) << removed.out;
+    EXPECT_NE(removed.out.find("removed 1 row"), std::string::npos) << removed.out;
+    EXPECT_NE(runServerTool({"remove", "cheat", "--db", db}).status, 0);
+
+    ServerProcess server(dir, serveArgs(dir), passwordEnv());
+    ASSERT_TRUE(server.listening()) << server.log();
+    auto r = server.client().Get("/api/score/gethigherscore?appId=1&topN=5", gameHeaders());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(Json::parse(r->body)["highscore"][0]["username"], "ann");
+}
+
+TEST(ServerProcess, CopiesTheGamesPasswordIntoAPrivateFile) {
+    TempDir dir;
+    const std::string secret = R"(#"\!;4:9%&.)";
+    std::ofstream(dir.file("settings.json")) << Json{{"servicePassword", secret}, {"other", 1}}.dump();
+    const auto r = runServerTool({"write-password-file", "--settings", dir.file("settings.json"), dir.file("pw")});
+    ASSERT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out.find(secret), std::string::npos);
+    std::ifstream in(dir.file("pw"), std::ios::binary);
+    std::string got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(got, secret);
+    struct stat st {};
+    ASSERT_EQ(::stat(dir.file("pw").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    std::ofstream(dir.file("bad.json")) << R"({"servicePassword": 5})";
+    EXPECT_NE(runServerTool({"write-password-file", "--settings", dir.file("bad.json"), dir.file("pw2")}).status, 0);
+}
+
+}  // namespace
+}  // namespace vantrel::server

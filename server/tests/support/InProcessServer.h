@@ -1,0 +1,57 @@
+// A whole server (store, leaderboard, ads, HTTP) in the test process, on a free loopback port.
+#pragma once
+
+#include "server/board/Leaderboard.h"
+#include "server/http/AdsCatalog.h"
+#include "server/http/Service.h"
+#include "server/store/Store.h"
+#include "support/TempDir.h"
+
+#include <httplib.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel::server::testing {
+
+inline constexpr const char* kTestPassword = "7!#;:4-%&.9";
+
+// The headers the game sends with every request.
+httplib::Headers gameHeaders(const std::string& password = kTestPassword);
+
+// `s` as a query value the way the game writes it: ASCII letters, digits and - . _ ~ kept,
+// every other byte as %XX.
+std::string percentEncode(const std::string& s);
+
+// Writes a small ads folder into `dir`: ads.json (AppId 42, one image ad whose Content is
+// "/ads/house.png") and house.png. Returns the path of ads.json.
+std::string writeAdsFolder(const TempDir& dir);
+
+class InProcessServer {
+public:
+    // `storeLocation` as for openStore; `options.port` and `options.password` are set here.
+    InProcessServer(const std::string& storeLocation, const std::string& adsFile,
+                    ServiceOptions options = {}, std::int32_t maxScore = 36000);
+    ~InProcessServer();
+
+    int port() const { return service_->port(); }
+    httplib::Client client() const;
+    // The access lines so far, once there are at least `atLeast` (waits up to two seconds: a
+    // line is added just after its reply has gone out).
+    std::vector<std::string> accessLines(std::size_t atLeast = 0) const;
+    Store& store() { return *store_; }
+
+private:
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<Leaderboard> board_;
+    AdsCatalog ads_;
+    std::unique_ptr<Service> service_;
+    std::thread thread_;
+    mutable std::mutex logMutex_;
+    std::vector<std::string> log_;
+};
+
+}  // namespace vantrel::server::testing
