@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev
   libcpp-httplib-dev libsqlite3-dev wrk
+  postgresql libpqxx-dev nginx
 )
 missing=()
 for p in "${PACKAGES[@]}"; do

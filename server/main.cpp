@@ -1,6 +1,6 @@
 // vantrel-server: the score and ads server of the game.
 //
-//   vantrel-server [--bind ADDR] [--port N] [--db FILE] [--ads FILE] [--max-score N] ...
+//   vantrel-server [--bind ADDR] [--port N] [--db FILE|postgresql://...] [--ads FILE] [--max-score N] ...
 //   vantrel-server top [--app N] [-n N] [--db FILE]
 //   vantrel-server remove UID [--app N] [--db FILE]
 //   vantrel-server backup OUT [--db FILE]
@@ -14,6 +14,7 @@
 #include "server/http/Service.h"
 #include "server/protocol/Records.h"
 #include "server/store/Store.h"
+#include "server/store/postgres/ConnectionString.h"
 #include "server/store/sqlite/SqliteStore.h"
 
 #include <CLI/CLI.hpp>
@@ -41,28 +42,39 @@ using namespace vantrel::server;
 
 void say(const std::string& line) { std::fprintf(stderr, "vantrel-server: %s\n", line.c_str()); }
 
-// The password from the file (one trailing line break dropped) or the environment.
+// A password file's text, one trailing line break dropped.
+std::string readSecretFile(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read the password file " + file);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string pw = ss.str();
+    if (pw.ends_with('\n')) pw.pop_back();
+    if (pw.ends_with('\r')) pw.pop_back();
+    struct stat st {};
+    if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
+        say("warning: the password file can be read by other users (chmod 600 " + file + ")");
+    if (pw.empty()) throw std::runtime_error("the password file " + file + " is empty");
+    return pw;
+}
+
+// The password from the file or the environment.
 std::string readPassword(const std::string& file) {
-    if (!file.empty()) {
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw std::runtime_error("cannot read the password file " + file);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        std::string pw = ss.str();
-        if (pw.ends_with('\n')) pw.pop_back();
-        if (pw.ends_with('\r')) pw.pop_back();
-        struct stat st {};
-        if (::stat(file.c_str(), &st) == 0 && (st.st_mode & 077) != 0)
-            say("warning: the password file can be read by other users (chmod 600 " + file + ")");
-        if (pw.empty()) throw std::runtime_error("the password file " + file + " is empty");
-        return pw;
-    }
+    if (!file.empty()) return readSecretFile(file);
     if (const char* env = std::getenv("VANTREL_SERVICE_PASSWORD"); env && *env) return env;
     throw std::runtime_error("no service password: give --password-file FILE or set VANTREL_SERVICE_PASSWORD");
 }
 
-int serve(const ServiceOptions& base, const std::string& db, const std::string& adsFile,
-          std::int32_t maxScore, const std::string& passwordFile) {
+// The database's password, for a PostgreSQL store: from the file or VANTREL_DB_PASSWORD; empty
+// leaves it to libpq (PGPASSWORD, ~/.pgpass).
+std::string dbPassword(const std::string& file) {
+    if (!file.empty()) return readSecretFile(file);
+    if (const char* env = std::getenv("VANTREL_DB_PASSWORD"); env && *env) return env;
+    return {};
+}
+
+int serve(const ServiceOptions& base, const std::string& db, const std::string& dbPass,
+          const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile) {
     ServiceOptions options = base;
     options.password = readPassword(passwordFile);
 
@@ -76,7 +88,8 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     ::signal(SIGPIPE, SIG_IGN);
 
     const AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
-    auto store = openStore(db);
+    say("database: " + describeStore(db));
+    auto store = openStore(db, dbPass);
     Leaderboard board(*store, maxScore);
     AccessLog accessLog(stderr);
     Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); });
@@ -104,8 +117,8 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     return ok ? 0 : 1;
 }
 
-int printTop(const std::string& db, std::int32_t app, int n) {
-    auto store = openStore(db);
+int printTop(const std::string& db, const std::string& dbPass, std::int32_t app, int n) {
+    auto store = openStore(db, dbPass);
     int place = 0;
     for (const PlayerRecord& r : store->top(app, n)) {
         std::printf("%3d  %6d  %-20s  %s\n", ++place, r.best, r.username.c_str(), r.uid.c_str());
@@ -113,8 +126,9 @@ int printTop(const std::string& db, std::int32_t app, int n) {
     return 0;
 }
 
-int removePlayer(const std::string& db, const std::string& uid, std::optional<std::int32_t> app) {
-    auto store = openStore(db);
+int removePlayer(const std::string& db, const std::string& dbPass, const std::string& uid,
+                 std::optional<std::int32_t> app) {
+    auto store = openStore(db, dbPass);
     const std::size_t n = store->remove(uid, app);
     std::printf("removed %zu row%s\n", n, n == 1 ? "" : "s");
     say("a running server keeps the removed player on its board until it is restarted");
@@ -122,6 +136,8 @@ int removePlayer(const std::string& db, const std::string& uid, std::optional<st
 }
 
 int backup(const std::string& db, const std::string& out) {
+    if (isPostgresLocation(db))
+        throw std::runtime_error("backup copies a SQLite file; back a PostgreSQL database up with pg_dump");
     if (std::filesystem::exists(out)) throw std::runtime_error(out + " already exists");
     SqliteStore(db).backupTo(out);
     std::printf("wrote %s\n", out.c_str());
@@ -158,7 +174,14 @@ int main(int argc, char** argv) {
     app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
     app.add_option("--port", options.port, "port to listen on (0: any free port)")
         ->check(CLI::Range(0, 65535))->capture_default_str();
-    app.add_option("--db", db, "the SQLite database file")->capture_default_str();
+    std::string dbPasswordFile;
+    const auto dbOptions = [&](CLI::App& on) {
+        on.add_option("--db", db, "the SQLite database file, or postgresql://USER@HOST/DATABASE")
+            ->capture_default_str();
+        on.add_option("--db-password-file", dbPasswordFile,
+                      "file holding the PostgreSQL password (else VANTREL_DB_PASSWORD, PGPASSWORD, ~/.pgpass)");
+    };
+    dbOptions(app);
     app.add_option("--ads", adsFile, "the ads file (JSON); its folder holds the ad images")
         ->capture_default_str();
     app.add_option("--max-score", maxScore, "highest score accepted")
@@ -184,14 +207,14 @@ int main(int argc, char** argv) {
     int topN = 20;
     top->add_option("--app", topApp, "the appId")->capture_default_str();
     top->add_option("-n", topN, "how many places")->check(CLI::Range(1, 100000))->capture_default_str();
-    top->add_option("--db", db, "the SQLite database file")->capture_default_str();
+    dbOptions(*top);
 
     auto* remove = app.add_subcommand("remove", "delete a player from the database");
     std::string uid;
     std::optional<std::int32_t> removeApp;
     remove->add_option("uid", uid, "the player's uid")->required();
     remove->add_option("--app", removeApp, "only from this appId (default: every app)");
-    remove->add_option("--db", db, "the SQLite database file")->capture_default_str();
+    dbOptions(*remove);
 
     auto* backupCmd = app.add_subcommand("backup", "write a consistent copy of the database (also while serving)");
     std::string backupOut;
@@ -206,11 +229,12 @@ int main(int argc, char** argv) {
 
     CLI11_PARSE(app, argc, argv);
     try {
-        if (*top) return printTop(db, topApp, topN);
-        if (*remove) return removePlayer(db, uid, removeApp);
-        if (*backupCmd) return backup(db, backupOut);
         if (*pwFile) return writePasswordFile(settings, out);
-        return serve(options, db, adsFile, maxScore, passwordFile);
+        if (*backupCmd) return backup(db, backupOut);
+        const std::string dbPass = dbPassword(dbPasswordFile);
+        if (*top) return printTop(db, dbPass, topApp, topN);
+        if (*remove) return removePlayer(db, dbPass, uid, removeApp);
+        return serve(options, db, dbPass, adsFile, maxScore, passwordFile);
     } catch (const std::exception& e) {
         say(e.what());
         return 1;

@@ -1,10 +1,13 @@
 // seed_board: fills a database with N players for the load benchmark.
 //
-//   seed_board DB_FILE PLAYERS [APP_ID]
+//   seed_board DB PLAYERS [APP_ID]
+//
+// DB is a file (SQLite) or a postgresql:// connection string (its password, if any, from
+// VANTREL_DB_PASSWORD or libpq's own sources).
 //
 // Players are "player-0000000" upwards with names "Player 0" upwards and scores spread evenly
 // over 0..36000, written in batches through the server's own store.
-#include "server/store/sqlite/SqliteStore.h"
+#include "server/store/Store.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,12 +17,13 @@
 
 int main(int argc, char** argv) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: seed_board DB_FILE PLAYERS [APP_ID]\n");
+        std::fprintf(stderr, "usage: seed_board DB PLAYERS [APP_ID]\n");
         return 2;
     }
     const long players = std::atol(argv[2]);
     const int app = argc > 3 ? std::atoi(argv[3]) : 1;
-    vantrel::server::SqliteStore store(argv[1]);
+    const char* password = std::getenv("VANTREL_DB_PASSWORD");
+    const auto store = vantrel::server::openStore(argv[1], password ? password : "");
     std::mt19937 rng(1);
     std::uniform_int_distribution<int> score(0, 36000);
     std::vector<vantrel::server::PlayerRecord> batch;
@@ -28,7 +32,7 @@ int main(int argc, char** argv) {
         std::snprintf(uid, sizeof uid, "player-%07ld", i);
         batch.push_back({app, uid, "Player " + std::to_string(i), score(rng), i + 1});
         if (batch.size() == 20000 || i + 1 == players) {
-            store.commit(batch);
+            store->commit(batch);
             batch.clear();
         }
     }

@@ -14,6 +14,9 @@ bool ahead(const TopEntry& a, const TopEntry& b) {
 void Board::apply(const PlayerRecord& row) {
     auto [it, isNew] = best_.try_emplace(row.uid, row.best);
     const bool raised = isNew || row.best > it->second;
+    // An equal best may come with an earlier `reached` (rows of other processes arrive in
+    // commit order, not in the order their values were handed out): the earlier one counts.
+    const bool tied = !isNew && row.best == it->second;
     if (!isNew && raised) {
         counter_.remove(it->second);
         it->second = row.best;
@@ -23,14 +26,15 @@ void Board::apply(const PlayerRecord& row) {
     auto entry = std::find_if(top_.begin(), top_.end(), [&](const TopEntry& e) { return e.uid == row.uid; });
     if (entry != top_.end()) {
         entry->username = row.username;
-        if (!raised) return;
+        if (!raised && !(tied && row.reached < entry->reached)) return;
         entry->score = row.best;
         entry->reached = row.reached;
         // It can only move up.
         std::rotate(std::upper_bound(top_.begin(), entry, *entry, ahead), entry, entry + 1);
         return;
     }
-    if (!raised) return;
+    // A tie from outside the kept list enters when its earlier `reached` puts it there.
+    if (!raised && !tied) return;
     TopEntry fresh{row.uid, row.username, row.best, row.reached};
     if (top_.size() >= kTopCapacity && !ahead(fresh, top_.back())) return;
     top_.insert(std::upper_bound(top_.begin(), top_.end(), fresh, ahead), std::move(fresh));

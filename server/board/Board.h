@@ -2,7 +2,8 @@
 // leading entries in order.
 //
 // It follows the store's rule for a row (see Store::commit): the name follows the latest row,
-// the best only goes up, and `reached` changes with the best. Because bests never go down, the
+// the best only goes up, and `reached` changes with the best (or, for an equal best, to an
+// earlier value). Because bests never go down, the
 // leading entries can only be overtaken from below, so keeping the first kTopCapacity in order
 // is enough to answer any top list without a scan.
 #pragma once

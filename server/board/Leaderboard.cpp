@@ -1,22 +1,43 @@
 #include "server/board/Leaderboard.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace vantrel::server {
 
 Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch)
     : store_(store), maxScore_(maxScore), maxBatch_(std::max<std::size_t>(maxBatch, 1)) {
-    store_.loadAll([this](const PlayerRecord& row) {
-        // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
-        PlayerRecord r = row;
-        r.best = std::clamp(r.best, 0, maxScore_);
-        boardOf(r.appId).apply(r);
-        nextReached_ = std::max(nextReached_, r.reached + 1);
+    // Other processes' writes, when the store is shared; they wait on the lock while the
+    // boards fill.
+    std::unique_lock lock(boardsMutex_);
+    following_ = true;
+    store_.follow([this](std::span<const PlayerRecord> rows) {
+        std::unique_lock followLock(boardsMutex_);
+        for (const PlayerRecord& row : rows) applyStored(row);
     });
+    try {
+        store_.loadAll([this](const PlayerRecord& row) {
+            applyStored(row);
+            nextReached_ = std::max(nextReached_, row.reached + 1);
+        });
+    } catch (...) {
+        lock.unlock();
+        following_ = false;
+        store_.follow({});
+        throw;
+    }
+    lock.unlock();
     writer_ = std::thread([this] { run(); });
 }
 
 Leaderboard::~Leaderboard() { stop(); }
+
+void Leaderboard::applyStored(const PlayerRecord& row) {
+    // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
+    PlayerRecord r = row;
+    r.best = std::clamp(r.best, 0, maxScore_);
+    boardOf(r.appId).apply(r);
+}
 
 Board& Leaderboard::boardOf(std::int32_t appId) {
     auto& slot = boards_[appId];
@@ -51,6 +72,8 @@ void Leaderboard::stop() {
     }
     queueReady_.notify_one();
     if (writer_.joinable()) writer_.join();
+    // Once only: the store may be gone by the destructor's call.
+    if (std::exchange(following_, false)) store_.follow({});
 }
 
 void Leaderboard::run() {
@@ -73,11 +96,12 @@ void Leaderboard::run() {
 void Leaderboard::writeBatch(std::vector<Pending>& batch) {
     std::vector<PlayerRecord> rows;
     rows.reserve(batch.size());
-    for (const Pending& p : batch) {
-        const Submission& s = p.submission;
-        rows.push_back({s.appId, s.uid, s.username, s.score, nextReached_++});
-    }
     try {
+        const std::vector<std::int64_t> shared = store_.claimOrder(batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i) {
+            const Submission& s = batch[i].submission;
+            rows.push_back({s.appId, s.uid, s.username, s.score, shared.empty() ? nextReached_++ : shared.at(i)});
+        }
         store_.commit(rows);
     } catch (...) {
         const auto error = std::current_exception();

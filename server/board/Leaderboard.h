@@ -78,6 +78,7 @@ private:
     void run();
     void writeBatch(std::vector<Pending>& batch);
     Board& boardOf(std::int32_t appId);  // under an exclusive lock
+    void applyStored(const PlayerRecord& row);  // under an exclusive lock
 
     Store& store_;
     const std::int32_t maxScore_;
@@ -86,6 +87,7 @@ private:
     mutable std::shared_mutex boardsMutex_;
     std::map<std::int32_t, std::unique_ptr<Board>> boards_;
     std::int64_t nextReached_ = 1;  // writer only
+    bool following_ = false;  // the store delivers other processes' rows
 
     std::mutex queueMutex_;
     std::condition_variable queueReady_;

@@ -49,7 +49,8 @@ public:
 
     // Applies every row of `rows`, in order, in one transaction: a row for a new (appId, uid)
     // is inserted as given; for a known one the name is replaced, and the best and `reached`
-    // are replaced only when the row's best is higher, so a best never goes down. Either all
+    // are replaced only when the row's best is higher, so a best never goes down (an equal
+    // best keeps the smaller `reached`). Either all
     // rows are durable when this returns, or it throws StoreError and none is written.
     virtual void commit(std::span<const PlayerRecord> rows) = 0;
 
@@ -62,10 +63,32 @@ public:
 
     // True when the store answers a trivial query now.
     virtual bool healthy() = 0;
+
+    // For a store that several server processes share.
+    //
+    // Order values for `n` new rows, increasing and unique across every process of the store,
+    // so equal bests rank the same everywhere. Empty when this process is the only writer:
+    // the caller then counts for itself.
+    virtual std::vector<std::int64_t> claimOrder(std::size_t n) {
+        (void)n;
+        return {};
+    }
+
+    // Hands `onRows` the rows that any process (this one included) commits, soon after each
+    // commit and in commit order, from a thread of the store's; after a lost connection it is
+    // given every stored row again. Listening has begun when this returns, so a caller that
+    // then reads every row misses nothing. An empty function ends the delivery and waits for a
+    // call in progress. A store with one process never calls `onRows`.
+    virtual void follow(std::function<void(std::span<const PlayerRecord>)> onRows) { (void)onRows; }
 };
 
 // Opens the store that `location` names, creating or migrating its schema: a file path opens
-// the embedded SQLite store. Throws StoreError.
-std::unique_ptr<Store> openStore(const std::string& location);
+// the embedded SQLite store, a "postgresql://" connection string a PostgreSQL database, with
+// `password` when it is not empty (else libpq's own sources: PGPASSWORD, ~/.pgpass). Throws
+// StoreError.
+std::unique_ptr<Store> openStore(const std::string& location, const std::string& password = {});
+
+// How `location` may be shown in a log: a PostgreSQL string without any password.
+std::string describeStore(const std::string& location);
 
 }  // namespace vantrel::server

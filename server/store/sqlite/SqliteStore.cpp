@@ -160,6 +160,7 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
                          "VALUES (?, ?, ?, ?, ?) ON CONFLICT (app_id, uid) DO UPDATE SET "
                          "username = excluded.username, best = MAX(best, excluded.best), "
                          "reached = CASE WHEN excluded.best > best THEN excluded.reached "
+                         "WHEN excluded.best = best THEN MIN(reached, excluded.reached) "
                          "ELSE reached END");
         for (const PlayerRecord& r : rows) {
             upsert.bind(1, r.appId).bind(2, r.uid).bind(3, r.username).bind(4, r.best).bind(5, r.reached);

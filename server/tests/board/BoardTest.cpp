@@ -2,6 +2,9 @@
 
 #include "server/board/Board.h"
 
+#include <algorithm>
+#include <tuple>
+
 namespace vantrel::server {
 namespace {
 
@@ -64,6 +67,41 @@ TEST(Board, KeepsTheLeadersExactBeyondItsCapacity) {
     EXPECT_NE(top.back().uid, "p1");
     EXPECT_EQ(b.total(), n);
     EXPECT_EQ(b.rankOf(5000), 1);
+}
+
+// Rows of several processes reach each board in commit order, which need not be the order of
+// their `reached` values: every order of the same rows must leave the same board.
+TEST(Board, EveryOrderOfTheSameRowsGivesTheSameBoard) {
+    std::vector<PlayerRecord> rows = {
+        {1, "p", "P", 10, 5}, {1, "p", "P", 10, 2}, {1, "q", "Q", 10, 3}, {1, "p", "P", 8, 1}, {1, "r", "R", 12, 4}};
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.reached < b.reached; });
+    const auto summary = [](const Board& b) {
+        std::vector<std::tuple<std::string, int, std::int64_t>> out;
+        for (const auto& e : b.top(10)) out.emplace_back(e.uid, e.score, e.reached);
+        return out;
+    };
+    const decltype(summary(Board(100))) expected = {{"r", 12, 4}, {"p", 10, 2}, {"q", 10, 3}};
+    do {
+        Board b(100);
+        for (const auto& r : rows) b.apply(r);
+        ASSERT_EQ(summary(b), expected);
+        EXPECT_EQ(b.total(), 3);
+        EXPECT_EQ(b.rankOf(10), 2);
+    } while (std::next_permutation(rows.begin(), rows.end(),
+                                   [](const auto& a, const auto& b) { return a.reached < b.reached; }));
+}
+
+// The same holds past the kept list's capacity: a tie from outside it, numbered earlier than
+// the last kept entry, takes that entry's place.
+TEST(Board, AnEarlierTieFromOutsideTheKeptListEntersIt) {
+    Board b(100000);
+    const int n = static_cast<int>(Board::kTopCapacity);
+    for (int i = 0; i < n; ++i) b.apply({1, "p" + std::to_string(i), "", 100 + i, 1000 + i});
+    b.apply({1, "late", "", 100, 5000});  // ties the last kept (p0, reached 1000) but later
+    EXPECT_NE(b.top(n).back().uid, "late");
+    b.apply({1, "late", "", 100, 10});  // the same best, numbered earlier by another process
+    EXPECT_EQ(b.top(n).back().uid, "late");
+    EXPECT_EQ(b.total(), n + 1);
 }
 
 }  // namespace

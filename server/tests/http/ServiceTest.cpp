@@ -6,9 +6,11 @@
 #include "support/StoreBackends.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <thread>
 
 namespace vantrel::server {
 namespace {

@@ -5,12 +5,14 @@
 #include "server/store/Store.h"
 #include "support/InProcessServer.h"
 #include "support/ServerProcess.h"
+#include "support/SubmitLoad.h"
 #include "support/StoreBackends.h"
 #include "support/TempDir.h"
 
 #include <sys/stat.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <csignal>
 #include <fstream>
 #include <map>
@@ -24,65 +26,31 @@ namespace {
 using protocol::Json;
 using testing::gameHeaders;
 using testing::kTestPassword;
+using testing::Load;
+using testing::submit;
 using testing::runServerTool;
 using testing::ServerProcess;
 using testing::StoreBackend;
 using testing::TempDir;
 
-std::map<std::string, std::string> passwordEnv() { return {{"VANTREL_SERVICE_PASSWORD", kTestPassword}}; }
+// The service password, and the database's when the backend has one (libpq's own variable, which
+// the PostgreSQL backend sets for this process).
+std::map<std::string, std::string> passwordEnv() {
+    std::map<std::string, std::string> env = {{"VANTREL_SERVICE_PASSWORD", kTestPassword}};
+    if (const char* pg = std::getenv("PGPASSWORD")) env["PGPASSWORD"] = pg;
+    return env;
+}
 
 std::vector<std::string> serveArgs(const std::string& location) {
     return {"--db", location, "--ads", "", "--address-rate", "0", "--uid-rate", "0"};
 }
 std::vector<std::string> serveArgs(const TempDir& dir) { return serveArgs(dir.file("scores.db")); }
 
-httplib::Result submit(httplib::Client& c, const std::string& uid, int score) {
-    const std::string body = Json{{"uid", uid}, {"username", uid}, {"score", score}, {"url", ""}}.dump();
-    return c.Post("/api/score/updatescore?appId=1", gameHeaders(), body, "");
-}
-
 std::map<std::string, int> storedBests(const std::string& db) {
     std::map<std::string, int> out;
     openStore(db)->loadAll([&](const PlayerRecord& r) { out[r.uid] = r.best; });
     return out;
 }
-
-// Submitters on several connections until told to stop; remembers what was acknowledged.
-class Load {
-public:
-    Load(int port, const std::string& tag, int threads) {
-        for (int t = 0; t < threads; ++t) {
-            threads_.emplace_back([this, port, tag, t] {
-                httplib::Client c("127.0.0.1", port);
-                c.set_connection_timeout(1);
-                c.set_read_timeout(5);
-                for (int i = 0; !stop_ && i < 100000; ++i) {
-                    const std::string uid = tag + "-" + std::to_string(t) + "-" + std::to_string(i % 50);
-                    const int score = i;
-                    auto r = submit(c, uid, score);
-                    if (r && r->status == 200) {
-                        std::lock_guard lock(mutex_);
-                        auto& best = acked_[uid];
-                        best = std::max(best, score);
-                    } else if (!r) {
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    }
-                }
-            });
-        }
-    }
-    std::map<std::string, int> finish() {
-        stop_ = true;
-        for (auto& t : threads_) t.join();
-        return acked_;
-    }
-
-private:
-    std::atomic<bool> stop_ = false;
-    std::vector<std::thread> threads_;
-    std::mutex mutex_;
-    std::map<std::string, int> acked_;
-};
 
 // What a real process does to each store backend.
 class ServerOnStore : public ::testing::TestWithParam<StoreBackend> {

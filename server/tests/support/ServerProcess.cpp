@@ -1,5 +1,7 @@
 #include "support/ServerProcess.h"
 
+#include "support/Spawn.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -28,35 +30,12 @@ pid_t spawn(const std::vector<std::string>& args, const std::map<std::string, st
             const std::string& outPath) {
     std::vector<std::string> all = {VANTREL_SERVER_EXE};
     all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (auto& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
     std::vector<std::string> envStrings = {"PATH=/usr/bin:/bin"};
     for (const auto& [k, v] : env) envStrings.push_back(k + "=" + v);
     std::vector<char*> envp;
     for (auto& e : envStrings) envp.push_back(e.data());
     envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t pid = -1;
-    const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) throw std::runtime_error("cannot start vantrel-server");
-    return pid;
-}
-
-// Reaps `pid` within the time: its exit status, or -1 when a signal ended it. Empty when it
-// is still running.
-std::optional<int> waitFor(pid_t pid, int timeoutMs) {
-    for (int waited = 0; waited <= timeoutMs; waited += 5) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return std::nullopt;
+    return spawnLogged(all, outPath, false, envp.data());
 }
 
 int outputCounter = 0;

@@ -2,7 +2,12 @@
 
 #include "support/StoreBackends.h"
 
+#include "support/PgCluster.h"
+
+#include <pqxx/pqxx>
 #include <sqlite3.h>
+
+#include <cstdlib>
 
 namespace vantrel::server::testing {
 namespace {
@@ -22,12 +27,35 @@ std::string sqliteIntegrity(const std::string& path) {
     return out;
 }
 
+// The players table's primary-key index checked against its rows (amcheck, shipped with the
+// server), and every row within the schema's rules.
+std::string postgresIntegrity(const std::string& location) {
+    try {
+        pqxx::connection c(PgCluster::shared().superuserOf(location));
+        pqxx::nontransaction tx(c);
+        tx.exec("CREATE EXTENSION IF NOT EXISTS amcheck");
+        tx.exec("SELECT bt_index_check('players_pkey', true)");
+        const auto bad = tx.exec("SELECT COUNT(*) FROM players WHERE best < 0 OR username IS NULL")[0][0].as<long>();
+        return bad == 0 ? "ok" : std::to_string(bad) + " rows out of the rules";
+    } catch (const std::exception& e) {
+        return e.what();
+    }
+}
+
 }  // namespace
 
 const std::vector<StoreBackend>& storeBackends() {
     static const std::vector<StoreBackend> backends = {
         {"sqlite", [](const TempDir& scratch) { return scratch.file("scores.db"); },
          [] { return std::string(); }, sqliteIntegrity},
+        {"postgresql",
+         [](const TempDir&) {
+             // The stores of this process, and the servers it starts, log in with libpq's own
+             // password source.
+             ::setenv("PGPASSWORD", PgCluster::kPassword, 1);
+             return PgCluster::shared().freshDatabase();
+         },
+         [] { return PgCluster::unavailable(); }, postgresIntegrity},
     };
     return backends;
 }

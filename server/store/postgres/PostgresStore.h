@@ -1,0 +1,64 @@
+// The shared store: one PostgreSQL database that several server processes use at once.
+//
+// Every process keeps its own board in memory, so each must hear of the others' writes. A
+// commit carries its rows in NOTIFY messages on one channel; PostgreSQL delivers them to every
+// listener only when the transaction commits, and in commit order, which is exactly the order
+// the boards must apply them in. A short refresh would instead scan for changed rows, and
+// change markers taken from a sequence become visible out of order under concurrent commits,
+// so a poller can skip one; the messages have neither problem and cost nothing when idle.
+//
+// Durability: synchronous_commit is left at the server's setting (on by default), so a commit
+// returns once PostgreSQL has flushed it.
+#pragma once
+
+#include "server/store/Store.h"
+
+#include <pqxx/connection>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+namespace vantrel::server {
+
+class PostgresStore final : public Store {
+public:
+    // Connects (libpq keyword=value `conninfo`) and brings the schema to the current version.
+    // `display` names the database in messages (no password).
+    PostgresStore(std::string conninfo, std::string display);
+    ~PostgresStore() override;
+    PostgresStore(const PostgresStore&) = delete;
+    PostgresStore& operator=(const PostgresStore&) = delete;
+
+    void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
+    void commit(std::span<const PlayerRecord> rows) override;
+    std::vector<PlayerRecord> top(std::int32_t appId, int n) override;
+    std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
+    bool healthy() override;
+    std::vector<std::int64_t> claimOrder(std::size_t n) override;
+    void follow(std::function<void(std::span<const PlayerRecord>)> onRows) override;
+
+    static constexpr int kSchemaVersion = 1;
+    // The channel the committed rows travel on.
+    static constexpr const char* kChannel = "vantrel_players";
+
+private:
+    pqxx::connection& writer();  // reconnects after a lost connection
+    void migrate();
+    struct Follower;
+    void listen(Follower& follower);
+
+    const std::string conninfo_;
+    const std::string display_;
+    std::unique_ptr<pqxx::connection> writer_;
+
+    std::mutex probeMutex_;
+    std::unique_ptr<pqxx::connection> probe_;
+
+    std::unique_ptr<Follower> follower_;
+    std::atomic<bool> following_ = false;
+    std::thread listener_;
+};
+
+}  // namespace vantrel::server
