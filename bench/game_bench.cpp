@@ -104,10 +104,12 @@ void BM_DrawnFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawnFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Heap allocations over 1000 frames of steady play after warm-up (the goal is none).
+// Heap allocations over 1000 frames of steady play after warm-up (the goal is none). The
+// warm-up is a minute of play: jumps, pickups and road pieces that come alive for the first
+// time, and the scene's recycled memory filled by them.
 void BM_AllocationsPer1000Frames(benchmark::State& state) {
     Game g(false, state.range(0) == 1);
-    for (int i = 0; i < 300; ++i) g.frame();
+    for (int i = 0; i < 3600; ++i) g.frame();
     long long total = 0;
     for (auto _ : state) {
         const long long before = g_allocs.load();

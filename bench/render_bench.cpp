@@ -175,6 +175,23 @@ void BM_DrawFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawFrame)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
+// The same frame drawn at a window's size (percent of the reference), with the CPU time of
+// every thread counted: what a window pays for each frame it shows.
+void BM_DrawFrameScaled(benchmark::State& state) {
+    Bench& b = bench();
+    b.rs->setDrawScale(static_cast<float>(state.range(0)) / 100.0f);
+    b.rs->render(b.engine);  // the frame at its new size and the half-size copies are made here
+    const long long before = gAllocations.load();
+    for (auto _ : state) {
+        b.rs->render(b.engine);
+        benchmark::DoNotOptimize(b.rs->frameRGBA().data());
+    }
+    countAllocations(state, before);
+    b.rs->setDrawScale(1);
+}
+BENCHMARK(BM_DrawFrameScaled)->Arg(100)->Arg(70)->Arg(50)->Arg(25)->MeasureProcessCPUTime()->UseRealTime()
+    ->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 // A whole engine frame of the same scene: particle simulation and the draw.
 void BM_EngineFrame(benchmark::State& state) {
     Bench& b = bench();

@@ -8,6 +8,7 @@
 #include "engine/core/Math.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/Recycler.h"
 
 namespace engine {
 
@@ -47,6 +48,10 @@ public:
     Sprite sprite;                 // a soft dot when empty
     bool playOnAwake = true;
 
+    // The pool is reserved when the system is made, with the scene: a pickup that first shows
+    // in the middle of a run then finds its memory ready.
+    ParticleSystem() { pool_.reserve(static_cast<size_t>(maxParticles)); }
+
     void play();
     void stop();   // stops emitting; live particles finish
     void clear();
@@ -54,9 +59,10 @@ public:
     void emit(int count);
     void simulate(float dt);       // the RenderSystem calls this once per frame
     int particleCount() const { return alive_; }
-    const std::vector<Particle>& particles() const { return pool_; }  // first particleCount()
+    const RecycledVector<Particle>& particles() const { return pool_; }  // first particleCount()
 
     ParticleSystemRenderer& renderer();
+    void addCompanions() { renderer(); }
 
     void awake() override;
     void onEnable() override;
@@ -66,7 +72,7 @@ private:
     void age(float dt);
     float random01();
     uint32_t rng_ = 0;
-    std::vector<Particle> pool_;
+    RecycledVector<Particle> pool_;  // recycled: a copied system (a puff) reuses a freed pool
     int alive_ = 0;
     float time_ = 0;
     float emitDebt_ = 0;

@@ -1,6 +1,7 @@
 #include "engine/render/Raster.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -276,28 +277,40 @@ void TextureCache::upload(const Texture& tex, Pixels& into) {
     ++uploads_;
     const int w = tex.width(), h = tex.height();
     const size_t n = static_cast<size_t>(w) * h;
-    into.px.resize(n);
     const uint8_t* s = tex.pixels().data();
     const int bpp = tex.bytesPerPixel();
     const bool complete = tex.pixels().size() >= n * bpp;
-    bool opaque = true;
-    for (size_t i = 0; i < n; ++i) {
-        uint32_t p = 0;
-        if (complete) {
-            const uint8_t* q = s + i * bpp;
-            const uint32_t a = bpp == 4 ? q[3] : 255;
-            p = a == 255 ? pack(q[0], q[1], q[2], 255) : pack(mul255(q[0], a), mul255(q[1], a), mul255(q[2], a), a);
+    bool opaque = complete && n > 0;
+    if (opaque && bpp == 4)
+        for (size_t i = 0; i < n && opaque; ++i) opaque = s[i * 4 + 3] == 255;
+    into.shared.reset();
+    const uint32_t* words = nullptr;
+    static_assert(std::endian::native == std::endian::little, "RGBA bytes read as words with R in the low byte");
+    if (opaque && bpp == 4) {
+        into.shared = tex.pixels_;
+        std::vector<uint32_t>().swap(into.px);
+        words = reinterpret_cast<const uint32_t*>(into.shared->data());
+    } else {
+        into.px.resize(n);
+        for (size_t i = 0; i < n; ++i) {
+            uint32_t p = 0;
+            if (complete) {
+                const uint8_t* q = s + i * bpp;
+                const uint32_t a = bpp == 4 ? q[3] : 255;
+                p = a == 255 ? pack(q[0], q[1], q[2], 255)
+                             : pack(mul255(q[0], a), mul255(q[1], a), mul255(q[2], a), a);
+            }
+            into.px[i] = p;
         }
-        opaque = opaque && (p >> 24) == 255;
-        into.px[i] = p;
+        words = into.px.data();
     }
     RasterImage& v = into.view;
-    v.px = into.px.data();
+    v.px = words;
     v.w = w;
     v.h = h;
-    v.opaque = opaque && n > 0;
-    v.uniform = n > 0 && std::all_of(into.px.begin(), into.px.end(), [&](uint32_t p) { return p == into.px[0]; });
-    v.uniformColor = n > 0 ? into.px[0] : 0;
+    v.opaque = opaque;
+    v.uniform = n > 0 && std::all_of(words, words + n, [&](uint32_t p) { return p == words[0]; });
+    v.uniformColor = n > 0 ? words[0] : 0;
 }
 
 namespace {
@@ -326,14 +339,55 @@ RasterImage TextureCache::get(const Texture& tex) {
     tex.cached_ = true;
     if (e.version != tex.version() || e.img.view.w != tex.width() || e.img.view.h != tex.height()) {
         // Drawn already this frame: that command must keep the old pixels until it has run.
-        bytes_ -= e.img.px.size() * 4;
+        bytes_ -= e.img.bytes();
         if (e.lastUsed == frame_) retired_.push_back(std::move(e.img));
+        e.img.half.clear();
+        e.img.view.halfPx = nullptr;
         upload(tex, e.img);
-        bytes_ += e.img.px.size() * 4;
+        bytes_ += e.img.bytes();
         e.version = tex.version();
+    }
+    if (halfSize_ && !e.img.view.halfPx && !e.img.view.uniform && e.img.view.w > 1 && e.img.view.h > 1) {
+        makeHalf(e.img);
+        bytes_ += e.img.half.size() * 4;
+        ++uploads_;
     }
     e.lastUsed = frame_;
     return e.img.view;
+}
+
+void TextureCache::makeHalf(Pixels& p) {
+    RasterImage& v = p.view;
+    const int hw = (v.w + 1) / 2, hh = (v.h + 1) / 2;
+    p.half.resize(static_cast<size_t>(hw) * hh);
+    for (int y = 0; y < hh; ++y) {
+        const uint32_t* r0 = v.px + static_cast<size_t>(2 * y) * v.w;
+        const uint32_t* r1 = v.px + static_cast<size_t>(std::min(2 * y + 1, v.h - 1)) * v.w;
+        for (int x = 0; x < hw; ++x) {
+            const int x0 = 2 * x, x1 = std::min(2 * x + 1, v.w - 1);
+            const uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
+            uint32_t out = 0;
+            for (int sh = 0; sh < 32; sh += 8) {
+                const uint32_t sum = ((a >> sh) & 0xFF) + ((b >> sh) & 0xFF) + ((c >> sh) & 0xFF) + ((d >> sh) & 0xFF);
+                out |= ((sum + 2) / 4) << sh;
+            }
+            p.half[static_cast<size_t>(y) * hw + x] = out;
+        }
+    }
+    v.halfPx = p.half.data();
+    v.halfW = hw;
+    v.halfH = hh;
+}
+
+void TextureCache::setHalfSize(bool on) {
+    if (halfSize_ == on) return;
+    halfSize_ = on;
+    if (on) return;
+    for (auto& [id, e] : entries_) {
+        bytes_ -= e.img.half.size() * 4;
+        std::vector<uint32_t>().swap(e.img.half);
+        e.img.view.halfPx = nullptr;
+    }
 }
 
 void TextureCache::endFrame() {
@@ -343,7 +397,7 @@ void TextureCache::endFrame() {
         std::lock_guard<std::mutex> lock(g.m);
         for (uint64_t id : g.ids)
             if (auto it = entries_.find(id); it != entries_.end()) {
-                bytes_ -= it->second.img.px.size() * 4;
+                bytes_ -= it->second.img.bytes();
                 entries_.erase(it);
             }
         g.ids.clear();
@@ -357,7 +411,7 @@ void TextureCache::endFrame() {
     for (auto it = entries_.begin(); it != entries_.end();) {
         const bool stale = over ? it->second.lastUsed < finished : it->second.lastUsed + kKeepFrames < frame_;
         if (stale) {
-            bytes_ -= it->second.img.px.size() * 4;
+            bytes_ -= it->second.img.bytes();
             it = entries_.erase(it);
         } else {
             ++it;
@@ -369,9 +423,27 @@ void TextureCache::endFrame() {
 
 RasterCommands::RasterCommands(int width, int height) : w_(width), h_(height) { cmds_.reserve(1024); }
 
+void RasterCommands::setOutput(float scale, int width, int height) {
+    scale_ = scale;
+    w_ = width;
+    h_ = height;
+}
+
+// Every byte zeroed, padding included, so two lists compare with memcmp.
+RasterCommands::Cmd RasterCommands::blank() {
+    Cmd c;
+    std::memset(static_cast<void*>(&c), 0, sizeof c);
+    return c;
+}
+
+bool RasterCommands::sameAs(const RasterCommands& o) const {
+    return cmds_.size() == o.cmds_.size() &&
+           (cmds_.empty() || std::memcmp(cmds_.data(), o.cmds_.data(), cmds_.size() * sizeof(Cmd)) == 0);
+}
+
 void RasterCommands::clear(Color c) {
     c.a = 1;
-    Cmd cmd{};
+    Cmd cmd = blank();
     cmd.kind = Kind::Fill;
     cmd.y0 = 0;
     cmd.y1 = h_;
@@ -387,7 +459,8 @@ void RasterCommands::clear(Color c) {
 void RasterCommands::fillRect(Rect dst, Color c) {
     const uint32_t v = packPremultiplied(c);
     if ((v >> 24) == 0 || !(dst.w > 0) || !(dst.h > 0)) return;
-    Cmd cmd{};
+    if (scale_ != 1) dst = {dst.x * scale_, dst.y * scale_, dst.w * scale_, dst.h * scale_};
+    Cmd cmd = blank();
     cmd.kind = Kind::Fill;
     cmd.x0 = std::max(0, iceil(dst.x - 0.5f));
     cmd.x1 = std::min(w_, iceil(dst.x + dst.w - 0.5f));
@@ -402,8 +475,21 @@ void RasterCommands::fillRect(Rect dst, Color c) {
     if (cmd.x0 < cmd.x1 && cmd.y0 < cmd.y1) cmds_.push_back(cmd);
 }
 
-void RasterCommands::quad(const RasterImage& img, Rect src, Vec2 o, Vec2 ex, Vec2 ey, Color tint, bool flipX) {
-    if (img.w <= 0 || img.h <= 0 || !img.px || !(src.w > 0) || !(src.h > 0)) return;
+void RasterCommands::quad(const RasterImage& full, Rect src, Vec2 o, Vec2 ex, Vec2 ey, Color tint, bool flipX) {
+    if (full.w <= 0 || full.h <= 0 || !full.px || !(src.w > 0) || !(src.h > 0)) return;
+    RasterImage img = full;
+    if (scale_ != 1) {
+        o = o * scale_;
+        ex = ex * scale_;
+        ey = ey * scale_;
+        // Shrunk to about half or less on both axes: the half-size copy, which averages the
+        // texels that sampling the full one would skip.
+        const float lx = std::hypot(ex.x, ex.y), ly = std::hypot(ey.x, ey.y);
+        if (full.halfPx && lx > 0 && ly > 0 && src.w >= 1.5f * lx && src.h >= 1.5f * ly) {
+            img = {full.halfPx, full.halfW, full.halfH, full.opaque, full.uniform, full.uniformColor, nullptr, 0, 0};
+            src = {src.x * 0.5f, src.y * 0.5f, src.w * 0.5f, src.h * 0.5f};
+        }
+    }
     const uint32_t tp = packPremultiplied(tint);
     if ((tp >> 24) == 0) return;
     const float det = ex.x * ey.y - ex.y * ey.x;
@@ -416,7 +502,7 @@ void RasterCommands::quad(const RasterImage& img, Rect src, Vec2 o, Vec2 ex, Vec
     const float minY = *std::min_element(ys, ys + 4), maxY = *std::max_element(ys, ys + 4);
     if (!(maxX > 0) || !(maxY > 0) || !(minX < w_) || !(minY < h_)) return;
 
-    Cmd c{};
+    Cmd c = blank();
     c.kind = Kind::Quad;
     c.y0 = std::max(0, iceil(minY - 0.5f));
     c.y1 = std::min(h_, iceil(maxY - 0.5f));

@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -26,6 +27,11 @@ struct RasterImage {
     bool opaque = false;       // every alpha is 255
     bool uniform = false;      // every pixel is the same (a solid panel)
     uint32_t uniformColor = 0;
+    // The same image at half the size (each texel the mean of four), when the cache keeps one:
+    // drawn instead where the image is shrunk to half or less, so a window-sized frame shows
+    // smooth edges rather than every other texel.
+    const uint32_t* halfPx = nullptr;
+    int halfW = 0, halfH = 0;
 };
 
 // Uploaded copies of textures, keyed by the texture's identity and checked against its
@@ -36,6 +42,8 @@ class TextureCache {
 public:
     RasterImage get(const Texture& tex);
     void endFrame();  // after the frame's commands have been carried out
+    // Keep half-size copies too (for frames drawn smaller than the reference); off drops them.
+    void setHalfSize(bool on);
     uint64_t uploads() const { return uploads_; }
     size_t bytes() const { return bytes_; }
 
@@ -45,8 +53,14 @@ public:
 private:
     struct Pixels {
         std::vector<uint32_t> px;
+        // An opaque RGBA texture's own bytes already are its premultiplied words: shared with
+        // the texture instead of copied (the texture copies them before it changes them).
+        std::shared_ptr<const std::vector<uint8_t>> shared;
+        std::vector<uint32_t> half;
         RasterImage view;
+        size_t bytes() const { return (static_cast<size_t>(view.w) * view.h + half.size()) * 4; }
     };
+    void makeHalf(Pixels& p);
     struct Entry {
         uint64_t version = 0;
         uint64_t lastUsed = ~0ull;
@@ -57,6 +71,7 @@ private:
     std::vector<Pixels> retired_;  // replaced copies still referenced by this frame's commands
     uint64_t frame_ = 0;
     uint64_t uploads_ = 0;
+    bool halfSize_ = false;
     size_t bytes_ = 0;
 };
 
@@ -82,6 +97,13 @@ class RasterCommands {
 public:
     explicit RasterCommands(int width, int height);
 
+    // Commands are given in reference pixels and drawn into a frame `scale` times that size
+    // (width x height of the frame). Scale 1 draws exactly what the reference frame shows.
+    void setOutput(float scale, int width, int height);
+    float scale() const { return scale_; }
+    int width() const { return w_; }
+    int height() const { return h_; }
+
     void clear(Color c);                  // opaque
     void fillRect(Rect dst, Color c);     // axis-aligned, alpha blended
     // Draws `src` (texel rectangle from the top-left of `img`) onto the parallelogram with
@@ -91,6 +113,9 @@ public:
 
     void reset() { cmds_.clear(); }
     size_t size() const { return cmds_.size(); }
+    // True when these commands draw exactly what `o` draws (same images at the same places).
+    bool sameAs(const RasterCommands& o) const;
+    void copyFrom(const RasterCommands& o) { cmds_.assign(o.cmds_.begin(), o.cmds_.end()); }
     // Carries out every command on rows [rowBegin, rowEnd) (counted from the bottom).
     void execute(const RasterTarget& t, int rowBegin, int rowEnd) const;
 
@@ -109,8 +134,10 @@ private:
         int sx0, sx1, sy0, sy1;
         RasterImage img;
     };
+    static Cmd blank();
     std::vector<Cmd> cmds_;
     int w_, h_;
+    float scale_ = 1;
 };
 
 // Runs a job over bands of the frame on a few worker threads and the caller's own. With one

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/codec/Image.h"
 #include "engine/core/Guard.h"
@@ -21,6 +22,11 @@ constexpr int W = RenderSystem::kTargetWidth;
 constexpr int H = RenderSystem::kTargetHeight;
 // Rows drawn together: a band of the frame (about 270 KB) stays in a core's cache.
 constexpr int kBandRows = 64;
+// Frames smaller than this many pixels are drawn on the calling thread alone: waking workers
+// and handing out bands costs more than they save on a window-sized frame.
+constexpr int kThreadedPixels = 1400000;
+
+int scaledSize(int reference, float scale) { return std::max(1, static_cast<int>(reference * scale + 0.5f)); }
 
 // The camera's mapping from world units to target pixels.
 struct View {
@@ -93,19 +99,22 @@ struct RenderSystem::Impl {
         bool removed = false;
     };
 
-    explicit Impl(RenderSystem& s) : self(s), frame(static_cast<size_t>(W) * H * 4), cmds(W, H), painter(*this) {
-        target = {frame.data(), W, H};
-        cmds.clear(Color::black());
-        cmds.execute(target, 0, H);
-        cmds.reset();
+    explicit Impl(RenderSystem& s)
+        : self(s), cmds(W, H), last(W, H), painter(*this) {
+        target = {nullptr, W, H};
         dot = Sprite::whole(makeSoftDot());
         draws.reserve(256);
         systems.reserve(16);
     }
 
+    std::vector<uint8_t>& buffer();
     void collect(Engine& engine);
     void visit(GameObject& o);
-    void draw();
+    void record();
+    void draw(bool always);
+    void execute(const RasterTarget& into);
+    void setScale(float s);
+    const std::vector<uint8_t>& referenceFrame(Engine& engine);
     void drawSprite(SpriteRenderer& sr, const View& v);
     void drawParticles(ParticleSystemRenderer& pr, const View& v);
 
@@ -114,8 +123,16 @@ struct RenderSystem::Impl {
     RasterTarget target;
     TextureCache cache;
     RasterCommands cmds;
+    RasterCommands last;     // what the frame on show was drawn from
+    bool lastValid = false;  // `frame` holds what `last` draws
+    bool changed = true;     // the last renderPhase drew something new
+    float scale = 1;         // frame pixels per reference pixel
+    // The frame at the reference size, drawn on demand for screen reads of a scaled frame.
+    std::vector<uint8_t> reference;
+    int64_t referenceFrameNo = -1;
     std::unique_ptr<BandWorkers> workers;  // made at the first frame drawn
     std::function<void(int)> band;
+    RasterTarget bandOut;  // where the bands of the frame being drawn go
     FramePainter painter;
     Sprite dot;
     std::vector<std::string> layers{"Background", "Default", "Foreground", "UI"};
@@ -194,7 +211,7 @@ void RenderSystem::Impl::drawParticles(ParticleSystemRenderer& pr, const View& v
     }
 }
 
-void RenderSystem::Impl::draw() {
+void RenderSystem::Impl::record() {
     if (camera && camera->orthographicSize > 0) {
         cmds.clear(camera->backgroundColor);
         const View v = viewOf(camera);
@@ -213,23 +230,93 @@ void RenderSystem::Impl::draw() {
     std::erase_if(overlays, [](const Overlay& o) { return o.removed; });
     for (auto& o : addedWhileDrawing) overlays.push_back(std::move(o));
     addedWhileDrawing.clear();
+}
 
-    if (!workers) {
-        workers = std::make_unique<BandWorkers>();
+void RenderSystem::Impl::execute(const RasterTarget& into) {
+    bandOut = into;
+    if (!band)
         band = [this](int b) {
             // Each thread draws into its own band-sized scratch that stays in its cache, then
             // streams the finished band out to the frame.
+            const int fw = bandOut.w, fh = bandOut.h;
             thread_local std::vector<uint8_t> scratch;
-            scratch.resize(static_cast<size_t>(W) * kBandRows * 4);
-            const int y0 = b * kBandRows, y1 = std::min(H, (b + 1) * kBandRows);
-            const RasterTarget local{scratch.data(), W, H, H - y1};
+            scratch.resize(static_cast<size_t>(fw) * kBandRows * 4);
+            const int y0 = b * kBandRows, y1 = std::min(fh, (b + 1) * kBandRows);
+            const RasterTarget local{scratch.data(), fw, fh, fh - y1};
             cmds.execute(local, y0, y1);
-            rasterStoreBand(local, target, y0, y1);
+            rasterStoreBand(local, bandOut, y0, y1);
         };
+    const int fw = into.w, fh = into.h;
+    const int bands = (fh + kBandRows - 1) / kBandRows;
+    if (static_cast<int64_t>(fw) * fh < kThreadedPixels) {
+        for (int b = 0; b < bands; ++b) band(b);
+        return;
     }
-    workers->run((H + kBandRows - 1) / kBandRows, band);
+    if (!workers) workers = std::make_unique<BandWorkers>();  // made at the first big frame
+    workers->run(bands, band);
+}
+
+// The frame's pixels, made (opaque black) when first needed: a window sets its own size before
+// the first frame, so the reference-sized buffer is never made there.
+std::vector<uint8_t>& RenderSystem::Impl::buffer() {
+    if (frame.empty()) {
+        const size_t n = static_cast<size_t>(target.w) * target.h;
+        frame.resize(n * 4);
+        const Color black = Color::black();
+        const uint32_t word = packPremultiplied(black);
+        for (size_t i = 0; i < n; ++i) std::memcpy(frame.data() + i * 4, &word, 4);
+        target.data = frame.data();
+    }
+    return frame;
+}
+
+// Records the frame; draws it unless it is exactly the frame on show (nothing moved, no
+// particle, no tween, no label changed), which `always` overrides.
+void RenderSystem::Impl::draw(bool always) {
+    const uint64_t uploadsBefore = cache.uploads();
+    record();
+    const bool same = lastValid && cache.uploads() == uploadsBefore && cmds.sameAs(last);
+    changed = always || !same;
+    if (changed) {
+        buffer();
+        execute(target);
+        last.copyFrom(cmds);
+        lastValid = true;
+    }
     cmds.reset();
     cache.endFrame();
+}
+
+void RenderSystem::Impl::setScale(float s) {
+    if (!(s > 0) || s == scale) return;
+    scale = s;
+    cache.setHalfSize(s < 1);
+    const int fw = scaledSize(W, s), fh = scaledSize(H, s);
+    std::vector<uint8_t>().swap(frame);  // made again at the new size when next drawn
+    target = {nullptr, fw, fh};
+    cmds.setOutput(s, fw, fh);
+    last.setOutput(s, fw, fh);
+    lastValid = false;
+    referenceFrameNo = -1;
+    std::vector<uint8_t>().swap(reference);
+}
+
+// Screen reads, screenshots and captures see the reference 1080x1920 picture whatever size
+// the window draws at: a scaled frame is drawn once more at the reference size for them.
+const std::vector<uint8_t>& RenderSystem::Impl::referenceFrame(Engine& engine) {
+    if (scale == 1) return buffer();
+    const int64_t now = static_cast<int64_t>(engine.time().frameCount);
+    if (referenceFrameNo != now || reference.empty()) {
+        reference.resize(static_cast<size_t>(W) * H * 4);
+        cmds.setOutput(1, W, H);
+        collect(engine);
+        record();
+        execute({reference.data(), W, H});
+        cmds.reset();
+        cmds.setOutput(scale, target.w, target.h);
+        referenceFrameNo = now;
+    }
+    return reference;
 }
 
 RenderSystem::RenderSystem() : impl_(std::make_unique<Impl>(*this)) {}
@@ -258,13 +345,20 @@ void RenderSystem::renderPhase(Engine& engine) {
     const float dt = engine.time().deltaTime;
     if (dt > 0)
         for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
-    if (enabled_) impl_->draw();
+    if (enabled_) impl_->draw(false);
+    else impl_->changed = false;
 }
 
 void RenderSystem::render(Engine& engine) {
     impl_->collect(engine);
-    impl_->draw();
+    impl_->draw(true);
 }
+
+void RenderSystem::setDrawScale(float scale) { impl_->setScale(scale); }
+float RenderSystem::drawScale() const { return impl_->scale; }
+int RenderSystem::frameWidth() const { return impl_->target.w; }
+int RenderSystem::frameHeight() const { return impl_->target.h; }
+bool RenderSystem::frameChanged() const { return impl_->changed; }
 
 int RenderSystem::addOverlay(std::function<void(Painter&)> draw) {
     const int id = ++impl_->nextOverlayId;
@@ -297,7 +391,7 @@ TexturePtr RenderSystem::readPixels(RectInt rect) const {
     if (rect.w <= 0 || rect.h <= 0) return std::make_shared<Texture>(0, 0, Texture::Format::RGB24);
     auto tex = std::make_shared<Texture>(rect.w, rect.h, Texture::Format::RGB24);
     auto& out = tex->pixels();
-    const uint8_t* f = impl_->frame.data();
+    const uint8_t* f = reference().data();
     // Parts of the rectangle outside the frame stay black.
     for (int y = 0; y < rect.h; ++y) {
         const int fy = rect.y + y;
@@ -318,7 +412,7 @@ TexturePtr RenderSystem::readPixels(RectInt rect) const {
 
 Color RenderSystem::pixelAt(int x, int y) const {
     if (x < 0 || y < 0 || x >= W || y >= H) return {0, 0, 0, 0};
-    const uint8_t* s = impl_->frame.data() + (static_cast<size_t>(H - 1 - y) * W + x) * 4;
+    const uint8_t* s = reference().data() + (static_cast<size_t>(H - 1 - y) * W + x) * 4;
     return {s[0] / 255.0f, s[1] / 255.0f, s[2] / 255.0f, 1.0f};
 }
 
@@ -337,7 +431,12 @@ bool RenderSystem::savePng(const std::string& path) const {
     return true;
 }
 
-const std::vector<uint8_t>& RenderSystem::frameRGBA() const { return impl_->frame; }
+const std::vector<uint8_t>& RenderSystem::frameRGBA() const { return impl_->buffer(); }
+
+const std::vector<uint8_t>& RenderSystem::reference() const {
+    if (impl_->scale == 1 || !Engine::hasCurrent()) return impl_->buffer();
+    return impl_->referenceFrame(Engine::current());
+}
 
 void RenderSystem::registerRenderer(Renderer* r) {
     if (!r || r->system_ == this) return;

@@ -1,6 +1,6 @@
 #pragma once
-// Draws every frame into an offscreen target of 1080x1920 (the reference size), headless or
-// not; a window shows the target scaled and letterboxed. Order: camera background, world
+// Draws every frame into an offscreen target of 1080x1920 (the reference size), or a window's
+// size of it; a window shows the target letterboxed. Order: camera background, world
 // renderers (see Renderer for the sort), then screen-space layers (the UI) in order added.
 #include <functional>
 #include <memory>
@@ -34,7 +34,17 @@ public:
     bool enabled() const { return enabled_; }
 
     void renderPhase(Engine& engine) override;
-    void render(Engine& engine);  // draw one frame now
+    void render(Engine& engine);  // draw one frame now, changed or not
+
+    // The frame is drawn `scale` times the reference size (a window draws at its own size;
+    // headless stays at 1). Screen reads and screenshots still see the reference size.
+    void setDrawScale(float scale);
+    float drawScale() const;
+    int frameWidth() const;
+    int frameHeight() const;
+    // False when the last frame was exactly the one before it and was not drawn again, so
+    // nothing new needs presenting.
+    bool frameChanged() const;
 
     // Screen-space passes drawn after the world, in order of adding.
     int addOverlay(std::function<void(Painter&)> draw);
@@ -49,7 +59,7 @@ public:
     TexturePtr readPixels(RectInt rect) const;
     Color pixelAt(int x, int y) const;       // origin bottom-left
     bool savePng(const std::string& path) const;  // false with one log line on failure
-    // Frame pixels as RGBA rows from the top (for the window to present).
+    // Frame pixels as RGBA rows from the top, frameWidth() x frameHeight() (for the window).
     const std::vector<uint8_t>& frameRGBA() const;
 
     // Engine side.
@@ -59,6 +69,7 @@ public:
     struct Impl;
 
 private:
+    const std::vector<uint8_t>& reference() const;  // the frame at the reference size
     std::unique_ptr<Impl> impl_;
     bool enabled_ = true;
 };

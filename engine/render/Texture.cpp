@@ -27,11 +27,22 @@ Texture::Texture(int width, int height, Format format)
     : width_(std::max(0, width)),
       height_(std::max(0, height)),
       format_(format),
-      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_) * (format == Format::RGBA32 ? 4u : 3u), 0),
+      pixels_(std::make_shared<std::vector<uint8_t>>(
+          static_cast<size_t>(width_) * static_cast<size_t>(height_) * (format == Format::RGBA32 ? 4u : 3u), 0)),
       id_(nextTextureId()) {}
 
+std::vector<uint8_t>& Texture::own() {
+    if (pixels_.use_count() > 1) pixels_ = std::make_shared<std::vector<uint8_t>>(*pixels_);
+    return *pixels_;
+}
+
 Texture::Texture(const Texture& o)
-    : name(o.name), width_(o.width_), height_(o.height_), format_(o.format_), pixels_(o.pixels_), id_(nextTextureId()) {}
+    : name(o.name),
+      width_(o.width_),
+      height_(o.height_),
+      format_(o.format_),
+      pixels_(std::make_shared<std::vector<uint8_t>>(*o.pixels_)),
+      id_(nextTextureId()) {}
 
 Texture::~Texture() {
     if (cached_) TextureCache::textureGone(id_);
@@ -43,7 +54,7 @@ Texture& Texture::operator=(const Texture& o) {
         width_ = o.width_;
         height_ = o.height_;
         format_ = o.format_;
-        pixels_ = o.pixels_;
+        own() = *o.pixels_;
         touch();
     }
     return *this;
@@ -56,14 +67,14 @@ Color Texture::getPixel(int x, int y) const {
     y = std::clamp(y, 0, height_ - 1);
     const int bpp = bytesPerPixel();
     const size_t at = (static_cast<size_t>(height_ - 1 - y) * width_ + x) * bpp;
-    const uint8_t* p = pixels_.data() + at;
+    const uint8_t* p = pixels_->data() + at;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, bpp == 4 ? p[3] / 255.0f : 1.0f};
 }
 
 void Texture::setPixel(int x, int y, Color c) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return;
     const int bpp = bytesPerPixel();
-    uint8_t* p = pixels_.data() + (static_cast<size_t>(height_ - 1 - y) * width_ + x) * bpp;
+    uint8_t* p = own().data() + (static_cast<size_t>(height_ - 1 - y) * width_ + x) * bpp;
     p[0] = toByte(c.r);
     p[1] = toByte(c.g);
     p[2] = toByte(c.b);
@@ -74,8 +85,9 @@ void Texture::setPixel(int x, int y, Color c) {
 void Texture::fill(Color c) {
     const uint8_t v[4] = {toByte(c.r), toByte(c.g), toByte(c.b), toByte(c.a)};
     const int bpp = bytesPerPixel();
-    for (size_t i = 0; i < pixels_.size(); i += bpp)
-        for (int k = 0; k < bpp; ++k) pixels_[i + k] = v[k];
+    std::vector<uint8_t>& px = own();
+    for (size_t i = 0; i < px.size(); i += bpp)
+        for (int k = 0; k < bpp; ++k) px[i + k] = v[k];
     touch();
 }
 
@@ -83,9 +95,10 @@ void Texture::reset(int width, int height, Format format, std::vector<uint8_t> p
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     format_ = format;
-    pixels_ = std::move(pixels);
+    if (pixels_.use_count() == 1) *pixels_ = std::move(pixels);
+    else pixels_ = std::make_shared<std::vector<uint8_t>>(std::move(pixels));
     // A short buffer would let a reader run off its end; pad with transparent black instead.
-    pixels_.resize(static_cast<size_t>(width_) * height_ * bytesPerPixel(), 0);
+    pixels_->resize(static_cast<size_t>(width_) * height_ * bytesPerPixel(), 0);
     touch();
 }
 

@@ -36,8 +36,8 @@ public:
     int height() const { return height_; }
     Format format() const { return format_; }
     int bytesPerPixel() const { return format_ == Format::RGBA32 ? 4 : 3; }
-    std::vector<uint8_t>& pixels() { return pixels_; }        // call touch() after writing
-    const std::vector<uint8_t>& pixels() const { return pixels_; }
+    std::vector<uint8_t>& pixels() { return own(); }          // call touch() after writing
+    const std::vector<uint8_t>& pixels() const { return *pixels_; }
 
     // Pixel access with y counted from the bottom row, as screen reads are.
     Color getPixel(int x, int y) const;
@@ -53,15 +53,39 @@ public:
 
 private:
     friend class TextureCache;
+    // The renderer may share an opaque texture's pixels instead of copying them; a write
+    // through pixels() then gives this texture a copy of its own first, leaving the shared
+    // pixels as they were drawn.
+    std::vector<uint8_t>& own();
     int width_, height_;
     Format format_;
-    std::vector<uint8_t> pixels_;
+    std::shared_ptr<std::vector<uint8_t>> pixels_;
     uint64_t version_ = 1;
     uint64_t id_;  // unique per texture object for the process, so a freed address is never mistaken
     mutable bool cached_ = false;  // the renderer holds a copy, to be dropped when this goes
 };
 
 using TexturePtr = std::shared_ptr<Texture>;
+
+// A name that copies share, so copying what carries it (a sprite in every copied particle
+// system) never allocates. Reads as a std::string.
+class SharedName {
+public:
+    SharedName() = default;
+    SharedName(std::string s) : text_(s.empty() ? nullptr : std::make_shared<const std::string>(std::move(s))) {}
+    SharedName(const char* s) : SharedName(std::string(s ? s : "")) {}
+    const std::string& str() const { return text_ ? *text_ : none(); }
+    operator const std::string&() const { return str(); }
+    bool empty() const { return !text_; }
+    bool operator==(const SharedName& o) const { return str() == o.str(); }
+
+private:
+    static const std::string& none() {
+        static const std::string e;
+        return e;
+    }
+    std::shared_ptr<const std::string> text_;
+};
 
 // A rectangle of a texture drawn in the world. `rect` is in texture pixels from the top-left;
 // `pivot` is 0..1 of the rect from its bottom-left; 100 pixels make one world unit by default.
@@ -70,7 +94,7 @@ struct Sprite {
     Rect rect;
     Vec2 pivot{0.5f, 0.5f};
     float pixelsPerUnit = 100;
-    std::string name;
+    SharedName name;
 
     static Sprite whole(TexturePtr tex, float ppu = 100, Vec2 pivot = {0.5f, 0.5f});
     Vec2 worldSize() const { return {rect.w / pixelsPerUnit, rect.h / pixelsPerUnit}; }

@@ -44,7 +44,7 @@ public:
     void setParent(GameObject* parent, bool worldPositionStays = true);
     size_t childCount() const { return children_.size(); }
     GameObject* child(size_t i) const;  // throws IndexError when out of range
-    const std::vector<std::unique_ptr<GameObject>>& children() const { return children_; }
+    const RecycledVector<std::unique_ptr<GameObject>>& children() const { return children_; }
     size_t siblingIndex() const;
     std::string path() const;  // names from the root joined by "/"
 
@@ -72,6 +72,9 @@ public:
     T& addComponent(Args&&... args) {
         auto* c = new T(std::forward<Args>(args)...);
         attach(std::unique_ptr<Component>(c));
+        // Companions a component needs from the moment it is added (a particle system's
+        // renderer); a copied object brings the originals' along instead.
+        if constexpr (requires { c->addCompanions(); }) c->addCompanions();
         return *c;
     }
     template <class T>
@@ -84,7 +87,7 @@ public:
     T* getComponentInChildren() const;  // this object first, then descendants depth-first
     template <class T>
     T* getComponentInParent() const;    // this object first, then ancestors
-    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+    const RecycledVector<std::unique_ptr<Component>>& components() const { return components_; }
 
     Component& attach(std::unique_ptr<Component> c);
 
@@ -102,8 +105,8 @@ private:
     bool kept_ = false;
     bool destroyed_ = false;
     GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
-    std::vector<std::unique_ptr<Component>> components_;
+    RecycledVector<std::unique_ptr<GameObject>> children_;
+    RecycledVector<std::unique_ptr<Component>> components_;
     Vec3 localPos_{};
     Vec3 localScale_{1, 1, 1};
     float localRot_ = 0;

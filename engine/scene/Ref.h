@@ -7,6 +7,7 @@
 #include <type_traits>
 
 #include "engine/core/Error.h"
+#include "engine/scene/Recycler.h"
 
 namespace engine {
 
@@ -14,12 +15,14 @@ struct LifeToken {
     bool alive = true;
 };
 
-// Base of everything the scene owns and code refers to.
+// Base of everything the scene owns and code refers to. Objects, components and their tokens
+// live in recycled memory (see Recycler).
 class Object {
 public:
-    Object() : life_(std::make_shared<LifeToken>()) {}
+    ENGINE_RECYCLED_ALLOCATION
+    Object() : life_(newLifeToken()) {}
     // A copy is a new object with its own life.
-    Object(const Object&) : life_(std::make_shared<LifeToken>()) {}
+    Object(const Object&) : life_(newLifeToken()) {}
     Object& operator=(const Object&) { return *this; }
     virtual ~Object() { life_->alive = false; }
 
@@ -30,6 +33,9 @@ protected:
     void markDead() { life_->alive = false; }
 
 private:
+    static std::shared_ptr<LifeToken> newLifeToken() {
+        return std::allocate_shared<LifeToken>(RecyclingAllocator<LifeToken>{});
+    }
     std::shared_ptr<LifeToken> life_;
 };
 

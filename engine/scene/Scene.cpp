@@ -97,7 +97,7 @@ void Scene::onActiveChanged(GameObject& obj, bool nowActive) {
 }
 
 std::unique_ptr<GameObject> Scene::detach(GameObject& obj) {
-    auto take = [&](std::vector<std::unique_ptr<GameObject>>& list) -> std::unique_ptr<GameObject> {
+    auto take = [&](RecycledVector<std::unique_ptr<GameObject>>& list) -> std::unique_ptr<GameObject> {
         for (auto it = list.begin(); it != list.end(); ++it)
             if (it->get() == &obj) {
                 auto p = std::move(*it);
@@ -313,12 +313,15 @@ void Scene::runStarts() {
     for (int pass = 0; pass < 16 && !pendingStart_.empty(); ++pass) {
         startBatch_.swap(pendingStart_);
         pendingStart_.clear();
-        std::stable_sort(startBatch_.begin(), startBatch_.end(), [](const Ref<Component>& a, const Ref<Component>& b) {
-            const Component* pa = a.tryGet();
-            const Component* pb = b.tryGet();
-            return (pa ? pa->executionOrder() : 0) < (pb ? pb->executionOrder() : 0);
-        });
+        // Execution order, then the order of arrival. Sorting (order, position) pairs in lists
+        // the scene keeps needs no temporary buffer, unlike a stable sort.
+        startOrder_.clear();
         for (size_t i = 0; i < startBatch_.size(); ++i) {
+            const Component* c = startBatch_[i].tryGet();
+            startOrder_.emplace_back(c ? c->executionOrder() : 0, static_cast<uint32_t>(i));
+        }
+        std::sort(startOrder_.begin(), startOrder_.end());
+        for (const auto& [order, i] : startOrder_) {
             Component* c = startBatch_[i].tryGet();
             if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;

@@ -42,8 +42,8 @@ public:
     // Keeps the object's root across scene loads.
     void dontDestroyOnLoad(GameObject& obj);
 
-    const std::vector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
-    const std::vector<std::unique_ptr<GameObject>>& keptRoots() const { return kept_; }
+    const RecycledVector<std::unique_ptr<GameObject>>& roots() const { return roots_; }
+    const RecycledVector<std::unique_ptr<GameObject>>& keptRoots() const { return kept_; }
 
     // Every object in hierarchy order (scene roots, then kept roots), inactive ones included.
     void forEachObject(const std::function<void(GameObject&)>& fn) const;
@@ -108,11 +108,12 @@ private:
 
     const Time& time_;
     TaskScheduler tasks_;
-    std::vector<std::unique_ptr<GameObject>> roots_;
-    std::vector<std::unique_ptr<GameObject>> kept_;
+    RecycledVector<std::unique_ptr<GameObject>> roots_;
+    RecycledVector<std::unique_ptr<GameObject>> kept_;
     std::vector<std::unique_ptr<GameObject>> graveyard_;
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> startBatch_;
+    std::vector<std::pair<int, uint32_t>> startOrder_;
     std::vector<Component*> updateList_;
     std::vector<Ref<GameObject>> pendingDestroy_;
     struct Timed {

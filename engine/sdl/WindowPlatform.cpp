@@ -10,6 +10,7 @@
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/sdl/Letterbox.h"
+#include "engine/sdl/Presenter.h"
 
 namespace engine {
 
@@ -39,13 +40,11 @@ bool keyFor(SDL_Keycode sym, Key& out) {
 
 class WindowPlatform : public Platform {
 public:
-    WindowPlatform(SDL_Window* w, SDL_Renderer* r, SDL_Texture* t, bool vsync)
-        : window_(w), renderer_(r), texture_(t), vsync_(vsync) {}
+    WindowPlatform(SDL_Window* w, std::unique_ptr<Presenter> p) : window_(w), presenter_(std::move(p)) {}
 
     ~WindowPlatform() override {
         SDL_StopTextInput();
-        SDL_DestroyTexture(texture_);
-        SDL_DestroyRenderer(renderer_);
+        presenter_.reset();
         SDL_DestroyWindow(window_);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -106,6 +105,8 @@ public:
                     break;
                 case SDL_WINDOWEVENT:
                     switch (e.window.event) {
+                        case SDL_WINDOWEVENT_EXPOSED:
+                        case SDL_WINDOWEVENT_SIZE_CHANGED: presenter_->invalidate(); break;
                         case SDL_WINDOWEVENT_FOCUS_LOST:
                         case SDL_WINDOWEVENT_MINIMIZED: engine.setBackground(true); break;
                         case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -118,6 +119,12 @@ public:
                 default: break;
             }
         }
+        // The frame is drawn at the size the window shows it, decided before it is drawn.
+        int ow = 0, oh = 0;
+        if (RenderSystem* rs = engine.system<RenderSystem>(); rs && presenter_->outputSize(ow, oh)) {
+            const float scale = Letterbox::fit(ow, oh, TW, TH).scale;
+            if (scale > 0) rs->setDrawScale(scale);
+        }
     }
 
     double frameDelta(Engine& engine) override {
@@ -125,7 +132,7 @@ public:
         // Without vsync nothing else holds the loop back, so it keeps to 60 frames a second
         // unless the game asks for another rate; in the background it idles slowly.
         int rate = engine.time().targetFrameRate;
-        if (rate <= 0 && !vsync_) rate = 60;
+        if (rate <= 0 && !presenter_->vsync()) rate = 60;
         if (engine.inBackground()) rate = 10;
         Clock::time_point now = Clock::now();
         if (started_ && rate > 0) {
@@ -142,18 +149,7 @@ public:
     }
 
     void present(Engine& engine) override {
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-        SDL_RenderClear(renderer_);
-        if (const RenderSystem* rs = engine.system<RenderSystem>()) {
-            int ow = 0, oh = 0;
-            if (SDL_GetRendererOutputSize(renderer_, &ow, &oh) == 0 &&
-                SDL_UpdateTexture(texture_, nullptr, rs->frameRGBA().data(), TW * 4) == 0) {
-                const RectInt r = Letterbox::fit(ow, oh, TW, TH).pixels();
-                const SDL_Rect dst{r.x, r.y, r.w, r.h};
-                SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-            }
-        }
-        SDL_RenderPresent(renderer_);
+        if (const RenderSystem* rs = engine.system<RenderSystem>()) presenter_->present(*rs, rs->frameChanged());
     }
 
 private:
@@ -176,9 +172,7 @@ private:
     }
 
     SDL_Window* window_;
-    SDL_Renderer* renderer_;
-    SDL_Texture* texture_;
-    bool vsync_;
+    std::unique_ptr<Presenter> presenter_;
     bool started_ = false;
     std::chrono::steady_clock::time_point last_{};
     bool fingerDown_ = false;
@@ -193,8 +187,6 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options) {
         return nullptr;
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return fail("no video");
-    // The frame is four times the default window's area: smooth it when scaling down.
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
     SDL_Window* window = SDL_CreateWindow(options.title ? options.title : "", SDL_WINDOWPOS_CENTERED,
                                           SDL_WINDOWPOS_CENTERED, std::max(1, options.width),
                                           std::max(1, options.height), SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -203,27 +195,16 @@ std::unique_ptr<Platform> makeWindowPlatform(const WindowOptions& options) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return r;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        auto r = fail("renderer");
+    auto presenter = makePresenter(window, presentModeFromEnvironment());
+    if (!presenter) {
+        auto r = fail("presentation");
         SDL_DestroyWindow(window);
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return r;
     }
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING, TW, TH);
-    if (!texture) {
-        auto r = fail("texture");
-        SDL_DestroyRenderer(renderer);
-        SDL_DestroyWindow(window);
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        return r;
-    }
-    SDL_RendererInfo info{};
-    const bool vsync = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_PRESENTVSYNC);
     SDL_SetWindowMinimumSize(window, 90, 160);
     SDL_StartTextInput();
-    return std::make_unique<WindowPlatform>(window, renderer, texture, vsync);
+    return std::make_unique<WindowPlatform>(window, std::move(presenter));
 }
 
 }  // namespace engine

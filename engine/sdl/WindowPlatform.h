@@ -1,6 +1,7 @@
 #pragma once
 // The desktop window: portrait, 540x960 by default, resizable, letterboxed; F11 toggles full
-// screen. Presents the RenderSystem's 1080x1920 target scaled to the window, and turns SDL
+// screen. Has the RenderSystem draw at the window's size and presents it (see Presenter), only
+// when the picture changed or the window needs it again, and turns SDL
 // events into Input (mouse button and touch as one primary pointer, reported once), window
 // close into an application quit, and focus loss or minimising into the background.
 #include <memory>

@@ -1,6 +1,7 @@
 // The world as it lands in the 1080x1920 frame: placement, transforms, tint, draw order,
 // overlays and screen reads. The camera sits at the origin with size 9.6: 100 pixels a unit.
 #include <filesystem>
+#include <functional>
 #include <tuple>
 #include <unistd.h>
 
@@ -335,6 +336,94 @@ TEST_F(RenderTest, HeadlessScreenshotIsTheFrameAsPng) {
     LogCapture logs;
     EXPECT_FALSE(rs_->savePng((dir / "missing" / "shot.png").string()));
     EXPECT_EQ(logs.lines().size(), 1u);
+}
+
+// A window draws at its own size; what screen reads and screenshots see stays the reference
+// frame, pixel for pixel.
+TEST_F(RenderTest, ScaledFrameDrawsAtTheWindowSizeAndReadsAsTheReference) {
+    sprite("quad", quadrants(), {-3, 5}).gameObject().setRotation(30);
+    sprite("half", solid({1, 1, 0, 0.5f}), {1, -2});
+    rs_->addOverlay([](Painter& p) { p.fillRect({0, 0, 540, 100}, kGreen); });
+    frames(1);
+    const TexturePtr want = rs_->readPixels({0, 0, 1080, 1920});
+    struct Case {
+        float scale;
+        int w, h;
+    } cases[] = {{0.5f, 540, 960}, {0.3f, 324, 576}, {1.5f, 1620, 2880}};
+    for (const Case& c : cases) {
+        rs_->setDrawScale(c.scale);
+        frames(1);
+        EXPECT_EQ(rs_->frameWidth(), c.w) << c.scale;
+        EXPECT_EQ(rs_->frameHeight(), c.h) << c.scale;
+        ASSERT_EQ(rs_->frameRGBA().size(), static_cast<size_t>(c.w) * c.h * 4);
+        // The drawn frame shows the same picture at its own size: the green strip at the
+        // bottom-left and the background beside it.
+        auto drawn = [&](float rx, float ry) {
+            const int x = static_cast<int>(rx * c.scale), y = c.h - 1 - static_cast<int>(ry * c.scale);
+            const uint8_t* p = rs_->frameRGBA().data() + (static_cast<size_t>(y) * c.w + x) * 4;
+            return Color{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+        };
+        EXPECT_TRUE(near(drawn(10, 10), kGreen)) << c.scale;
+        EXPECT_TRUE(near(drawn(700, 50), kBack)) << c.scale;
+        EXPECT_TRUE(near(drawn(640, 760), {0.6f, 0.6f, 0.1f})) << c.scale;
+        const TexturePtr got = rs_->readPixels({0, 0, 1080, 1920});
+        EXPECT_EQ(got->pixels(), want->pixels()) << "screen reads at scale " << c.scale;
+        EXPECT_TRUE(near(at(10, 10), kGreen));
+    }
+    rs_->setDrawScale(1);
+    frames(1);
+    EXPECT_EQ(rs_->frameWidth(), 1080);
+    EXPECT_EQ(rs_->frameRGBA().size(), size_t{1080} * 1920 * 4);
+    EXPECT_EQ(rs_->readPixels({0, 0, 1080, 1920})->pixels(), want->pixels());
+}
+
+// Shrunk to half in a window-sized frame, fine detail averages out as a filtered downscale
+// would, instead of keeping every other texel.
+TEST_F(RenderTest, HalfSizedFrameAveragesDetailItCannotShow) {
+    auto checker = std::make_shared<Texture>(100, 100);
+    for (int y = 0; y < 100; ++y)
+        for (int x = 0; x < 100; ++x) checker->setPixel(x, y, (x + y) % 2 ? kWhite : Color::black());
+    sprite("checker", checker);
+    frames(1);
+    EXPECT_TRUE(near(at(540, 960), kWhite) || near(at(540, 960), Color::black())) << "full size: texel for pixel";
+    rs_->setDrawScale(0.5f);
+    frames(1);
+    const int w = rs_->frameWidth(), h = rs_->frameHeight();
+    const uint8_t* p = rs_->frameRGBA().data() + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+    EXPECT_NEAR(p[0], 128, 2);
+    EXPECT_NEAR(p[1], 128, 2);
+    EXPECT_TRUE(near(at(540, 960), kWhite) || near(at(540, 960), Color::black())) << "screen reads stay exact";
+}
+
+// A frame that would look the same as the one on show is not drawn again; anything that
+// changes the picture is.
+TEST_F(RenderTest, UnchangedFrameIsNotDrawnAgain) {
+    auto tex = solid(kRed);
+    SpriteRenderer& sr = sprite("s", tex);
+    int overlayValue = 0;
+    rs_->addOverlay([&](Painter& p) { p.fillRect({0, 0, 10.0f + overlayValue, 10}, kBlue); });
+    frames(1);
+    EXPECT_TRUE(rs_->frameChanged()) << "the first frame";
+    const std::function<void()> changes[] = {
+        [&] { sr.gameObject().setPosition({0.5f, 0, 0}); },
+        [&] { sr.color = {1, 1, 1, 0.5f}; },
+        [&] { tex->fill(kGreen); },  // the same texture with new pixels
+        [&] { overlayValue = 5; },
+        [&] { sr.gameObject().setActive(false); },
+        [&] { rs_->setDrawScale(0.5f); },
+    };
+    for (size_t i = 0; i < std::size(changes); ++i) {
+        frames(1);
+        EXPECT_FALSE(rs_->frameChanged()) << "nothing changed before change " << i;
+        changes[i]();
+        frames(1);
+        EXPECT_TRUE(rs_->frameChanged()) << "change " << i;
+    }
+    frames(1);
+    EXPECT_FALSE(rs_->frameChanged());
+    EXPECT_TRUE(near(at(540, 960), kBack)) << "a skipped frame still reads as the picture on show";
+    rs_->render(eng());
+    EXPECT_TRUE(rs_->frameChanged()) << "an explicit render always draws";
 }
 
 TEST(RenderWithoutSystem, RenderersAndParticlesNeedNoRenderSystem) {
