@@ -11,6 +11,7 @@
 #include "server/board/Leaderboard.h"
 #include "server/http/AccessLog.h"
 #include "server/http/AdsCatalog.h"
+#include "server/http/AdsLocation.h"
 #include "server/http/Service.h"
 #include "server/protocol/Records.h"
 #include "server/store/Store.h"
@@ -29,12 +30,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <thread>
-
-#ifndef VANTREL_SERVER_ADS_FILE
-#define VANTREL_SERVER_ADS_FILE "ads/ads.json"
-#endif
 
 namespace {
 
@@ -73,6 +71,13 @@ std::string dbPassword(const std::string& file) {
     return {};
 }
 
+// The ads beside the executable; none (and a line saying so) when there are none.
+std::string defaultAdsFile() {
+    std::string found = locateAdsFileForThisExecutable();
+    if (found.empty()) say("no ads file found beside the executable: serving no ads (give one with --ads FILE)");
+    return found;
+}
+
 int serve(const ServiceOptions& base, const std::string& db, const std::string& dbPass,
           const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile) {
     ServiceOptions options = base;
@@ -88,6 +93,7 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     ::signal(SIGPIPE, SIG_IGN);
 
     const AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
+    if (!adsFile.empty()) say("ads: " + adsFile);
     say("database: " + describeStore(db));
     auto store = openStore(db, dbPass);
     Leaderboard board(*store, maxScore);
@@ -168,7 +174,8 @@ int main(int argc, char** argv) {
     app.set_version_flag("--version", VANTREL_VERSION);
     ServiceOptions options;
     std::string db = "scores.db";
-    std::string adsFile = VANTREL_SERVER_ADS_FILE;
+    // Unset: the ads installed (or built) beside this executable.
+    std::optional<std::string> adsFile;
     std::string passwordFile;
     std::int32_t maxScore = 36000;
     app.add_option("--bind", options.bind, "address to listen on")->capture_default_str();
@@ -182,8 +189,8 @@ int main(int argc, char** argv) {
                       "file holding the PostgreSQL password (else VANTREL_DB_PASSWORD, PGPASSWORD, ~/.pgpass)");
     };
     dbOptions(app);
-    app.add_option("--ads", adsFile, "the ads file (JSON); its folder holds the ad images")
-        ->capture_default_str();
+    app.add_option("--ads", adsFile,
+                   "the ads file (JSON); its folder holds the ad images (default: found beside the executable; \"\": none)");
     app.add_option("--max-score", maxScore, "highest score accepted")
         ->check(CLI::Range(0, 10'000'000))->capture_default_str();
     app.add_option("--password-file", passwordFile,
@@ -234,7 +241,7 @@ int main(int argc, char** argv) {
         const std::string dbPass = dbPassword(dbPasswordFile);
         if (*top) return printTop(db, dbPass, topApp, topN);
         if (*remove) return removePlayer(db, dbPass, uid, removeApp);
-        return serve(options, db, dbPass, adsFile, maxScore, passwordFile);
+        return serve(options, db, dbPass, adsFile ? *adsFile : defaultAdsFile(), maxScore, passwordFile);
     } catch (const std::exception& e) {
         say(e.what());
         return 1;
