@@ -6,6 +6,9 @@
 #   P/share/applications/vantrel.desktop        desktop entry
 #   P/share/icons/hicolor/NxN/apps/vantrel.png  icons, drawn by tools/icongen from the bird
 #   P/share/doc/vantrel/                        the bundled font's licence
+#   P/bin/vantrel-server                        the score and ads server
+#   P/share/vantrel-server/ads/                 its default ads file and house-ad image
+#   P/share/vantrel-server/deploy/              nginx site, systemd unit, settings example
 # and `cpack --config build/CPackConfig.cmake` (or the `package` target) turns the same tree
 # into a .deb under /usr.
 #
@@ -48,7 +51,8 @@ install(FILES ${CMAKE_SOURCE_DIR}/assets/fonts/LICENSE-DejaVu.txt
         DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/vantrel COMPONENT game)
 
 # Debian package(s).
-set(VANTREL_PACKAGES game)
+# The server's install rules are in server/CMakeLists.txt.
+set(VANTREL_PACKAGES game server)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vantrel)
@@ -75,5 +79,11 @@ set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils")
 set(CPACK_COMPONENT_GAME_DISPLAY_NAME "Vantrel")
 set(CPACK_COMPONENT_GAME_DESCRIPTION
     "One-touch endless runner\nA bird runs over a road painted in its colour; a tap, the space key or a game controller's south button jumps. Colour pickups repaint the road; off-colour tiles and spikes end the run.")
+
+set(CPACK_DEBIAN_SERVER_PACKAGE_NAME vantrel-server)
+set(CPACK_DEBIAN_SERVER_PACKAGE_SECTION net)
+set(CPACK_COMPONENT_SERVER_DISPLAY_NAME "Vantrel server")
+set(CPACK_COMPONENT_SERVER_DESCRIPTION
+    "Score and ads server of the Vantrel game\nKeeps the players' best scores (SQLite, or PostgreSQL for several instances behind nginx) and serves the game's ads list and house-ad images. Example nginx site, systemd unit and settings are in /usr/share/vantrel-server/deploy.")
 
 include(CPack)
