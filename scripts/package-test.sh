@@ -53,3 +53,52 @@ if grep -E "Missing art|could not be loaded|No game assets|was not found" "$scra
 fi
 cmp -s "$scratch/unpacked.png" "$scratch/built.png" || fail "the unpacked game draws another picture than the built one"
 echo "package test: $(basename "$deb") installs and runs"
+
+# The server's package: it must serve its own ads from the unpacked tree, with no source tree
+# to fall back on. It picks a free loopback port itself (--port 0) and names it in its log.
+sdebs=("$BUILD"/package/vantrel-server_*.deb)
+[ ${#sdebs[@]} -eq 1 ] || fail "expected one vantrel-server package in $BUILD/package, found ${#sdebs[@]}"
+sdeb=${sdebs[0]}
+depends=$(dpkg-deb -f "$sdeb" Depends)
+for lib in libsqlite3 libpqxx libpq5; do
+    grep -q "$lib" <<<"$depends" || fail "the server's Depends does not name $lib: $depends"
+done
+sroot=$scratch/server-root
+dpkg-deb -x "$sdeb" "$sroot"
+for f in usr/bin/vantrel-server usr/share/vantrel-server/ads/ads.json usr/share/vantrel-server/ads/house-ad.png \
+         usr/share/vantrel-server/deploy/vantrel-nginx.conf "usr/share/vantrel-server/deploy/vantrel-server@.service" \
+         usr/share/vantrel-server/deploy/server.env.example; do
+    [ -s "$sroot/$f" ] || fail "the server package lacks $f"
+done
+grep -q '^ExecStart=/usr/bin/vantrel-server ' "$sroot/usr/share/vantrel-server/deploy/vantrel-server@.service" ||
+    fail "the systemd unit does not start the packaged /usr/bin/vantrel-server"
+
+(umask 077; head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$scratch/service-password")
+printf 'Password: %s\n' "$(cat "$scratch/service-password")" >"$scratch/password-header"
+chmod 600 "$scratch/password-header"
+(cd "$scratch" && exec "$sroot/usr/bin/vantrel-server" --bind 127.0.0.1 --port 0 --db "$scratch/scores.db" \
+    --password-file "$scratch/service-password" 2>"$scratch/server.log") &
+server_pid=$!
+trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
+port=
+for _ in $(seq 100); do
+    port=$(sed -n 's|.*listening on http://127\.0\.0\.1:\([0-9]*\).*|\1|p' "$scratch/server.log" | head -1)
+    [ -n "$port" ] && break
+    kill -0 "$server_pid" 2>/dev/null || fail "the unpacked server exited: $(cat "$scratch/server.log")"
+    sleep 0.1
+done
+[ -n "$port" ] || fail "the unpacked server did not start listening: $(cat "$scratch/server.log")"
+base=http://127.0.0.1:$port
+get() { curl -sS --max-time 5 --noproxy '*' "$@"; }
+get "$base/healthz" | grep -q '"OK"' || fail "the unpacked server's /healthz is not OK"
+list=$(get -H @"$scratch/password-header" "$base/DataService.svc/json/GetAdsList?AppId=42") ||
+    fail "the unpacked server did not answer the ads list"
+grep -q "$base/ads/house-ad.png" <<<"$list" || fail "the unpacked server's ads list lacks its house ad: $list"
+get -o "$scratch/house-ad.png" "$base/ads/house-ad.png" || fail "the unpacked server did not serve the house ad"
+cmp -s "$scratch/house-ad.png" "$sroot/usr/share/vantrel-server/ads/house-ad.png" ||
+    fail "the served house ad is not the packaged one"
+kill -TERM "$server_pid"
+for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$server_pid" 2>/dev/null && fail "the unpacked server did not stop on SIGTERM"
+wait "$server_pid" || fail "the unpacked server exited with code $? on SIGTERM"
+echo "package test: $(basename "$sdeb") installs, serves its ads and stops"
