@@ -1,8 +1,12 @@
 #pragma once
 // Runs the real executable with arguments and collects its exit code and everything it printed.
+// Unless the arguments name a settings file, the run gets one that points both servers at the
+// held, refusing port: the player's default address may have a real server behind it.
 #include <array>
 #include <cstdio>
 #include <string>
+
+#include "tests/support/OfflineServers.h"
 
 #include <sys/wait.h>
 
@@ -14,7 +18,9 @@ struct ExeResult {
 };
 
 inline ExeResult runExe(const std::string& args) {
-    const std::string cmd = std::string(VANTREL_EXE) + " " + args + " 2>&1";
+    const bool ownSettings = args.find("--settings") != std::string::npos;
+    const std::string cmd = std::string(VANTREL_EXE) + (ownSettings ? "" : " --settings " + offlineSettingsFile()) +
+                            " " + args + " 2>&1";
     ExeResult r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
