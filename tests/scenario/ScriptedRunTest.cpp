@@ -2,10 +2,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/LocalServers.h"
+#include "tests/support/OfflineServers.h"
 #include "tests/support/RunExe.h"
 #include "tests/support/ScratchDir.h"
 
@@ -129,6 +132,32 @@ TEST_F(ScriptedRun, SameSeedSameRun) {
     const json b = dump("d.json");
     EXPECT_EQ(a["objects"], b["objects"]);
     EXPECT_EQ(a["game"], b["game"]);
+}
+
+// The servers' replies only ever log a line or fill a panel, so a run does not depend on them:
+// refused at once (seen at the request runner's first or second check, as the machine allows)
+// or never answered at all, the same seed draws the same picture and leaves the same state.
+TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
+    testsupport::SilentListener silent;
+    const fs::path silentSettings = dir_ / "silent.json";
+    std::ofstream(silentSettings) << json{{"scoreServerUrl", silent.url("")}, {"adsServerUrl", silent.url("")}}.dump();
+    const std::string script = "3 click taptoplay\n600 dump " + at("d.json") + "\n600 screenshot " + at("d.png") + "\n";
+    struct Run {
+        json dump;
+        std::string png;
+    };
+    std::vector<Run> runs;
+    for (const std::string& settings : {testsupport::offlineSettingsFile(), silentSettings.string()}) {
+        fs::remove_all(dir_ / "data");  // no best score or identity carried from the run before
+        const Outcome r = run(script, "--frames 601 --seed 9 --autoplay --settings " + settings);
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::ifstream png(dir_ / "d.png", std::ios::binary);
+        runs.push_back({dump("d.json"), std::string(std::istreambuf_iterator<char>(png), {})});
+        ASSERT_GT(runs.back().png.size(), 1000u) << settings;
+    }
+    EXPECT_EQ(runs[0].dump["objects"], runs[1].dump["objects"]);
+    EXPECT_EQ(runs[0].dump["game"], runs[1].dump["game"]);
+    EXPECT_TRUE(runs[0].png == runs[1].png) << "the screenshots differ";
 }
 
 // The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault).
