@@ -9,6 +9,7 @@ PACKAGES=(
   fonts-dejavu-core xvfb xauth
   libcpp-httplib-dev libsqlite3-dev wrk
   postgresql libpqxx-dev nginx
+  python3
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
