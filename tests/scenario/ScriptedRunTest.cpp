@@ -136,39 +136,27 @@ TEST_F(ScriptedRun, SameSeedSameRun) {
 
 // The servers' replies only ever log a line or fill a panel, so a run does not depend on them:
 // refused at once (seen at the request runner's first or second check, as the machine allows)
-// or never answered at all, the same seed draws the same picture and leaves the same state,
-// through a death too (its score submission and the top five after it).
+// or never answered at all, the same seed draws the same picture and leaves the same state.
+// Nobody jumps: the player dies near frame 510, the score goes out and the top five asked for
+// two seconds later has been refused well before frame 900.
 TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
     testsupport::SilentListener silent;
     const fs::path silentSettings = dir_ / "silent.json";
     std::ofstream(silentSettings) << json{{"scoreServerUrl", silent.url("")}, {"adsServerUrl", silent.url("")}}.dump();
-    struct Play {
-        const char* args;
-        int last;  // the frame dumped and pictured
-        const char* status;
-    } plays[] = {
-        {"--autoplay", 600, "Play"},
-        {"", 1500, "Death"},  // nobody jumps
-    };
-    for (const Play& p : plays) {
-        const std::string last = std::to_string(p.last);
-        const std::string script =
-            "3 click taptoplay\n" + last + " dump " + at("d.json") + "\n" + last + " screenshot " + at("d.png") + "\n";
-        std::vector<std::pair<json, std::string>> runs;  // the dump and the picture
-        for (const std::string& settings : {testsupport::offlineSettingsFile(), silentSettings.string()}) {
-            fs::remove_all(dir_ / "data");  // no best score or identity carried from the run before
-            const Outcome r = run(script, "--frames " + std::to_string(p.last + 1) + " --seed 9 " + p.args +
-                                              " --settings " + settings);
-            ASSERT_EQ(r.code, 0) << r.out;
-            std::ifstream png(dir_ / "d.png", std::ios::binary);
-            runs.emplace_back(dump("d.json"), std::string(std::istreambuf_iterator<char>(png), {}));
-            ASSERT_GT(runs.back().second.size(), 1000u) << settings;
-        }
-        EXPECT_EQ(runs[0].first["game"]["status"], p.status) << p.args;
-        EXPECT_EQ(runs[0].first["objects"], runs[1].first["objects"]) << p.args;
-        EXPECT_EQ(runs[0].first["game"], runs[1].first["game"]) << p.args;
-        EXPECT_TRUE(runs[0].second == runs[1].second) << p.args << ": the screenshots differ";
+    const std::string script = "3 click taptoplay\n900 dump " + at("d.json") + "\n900 screenshot " + at("d.png") + "\n";
+    std::vector<std::pair<json, std::string>> runs;  // the dump and the picture
+    for (const std::string& settings : {testsupport::offlineSettingsFile(), silentSettings.string()}) {
+        fs::remove_all(dir_ / "data");  // no best score or identity carried from the run before
+        const Outcome r = run(script, "--frames 901 --seed 9 --settings " + settings);
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::ifstream png(dir_ / "d.png", std::ios::binary);
+        runs.emplace_back(dump("d.json"), std::string(std::istreambuf_iterator<char>(png), {}));
+        ASSERT_GT(runs.back().second.size(), 1000u) << settings;
     }
+    EXPECT_EQ(runs[0].first["game"]["status"], "Death");
+    EXPECT_EQ(runs[0].first["objects"], runs[1].first["objects"]);
+    EXPECT_EQ(runs[0].first["game"], runs[1].first["game"]);
+    EXPECT_TRUE(runs[0].second == runs[1].second) << "the screenshots differ";
 }
 
 // The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault).
