@@ -23,7 +23,8 @@ XPID=""
 OFFLINE_HOLDER=""
 cleanup() {
     [ -n "$XPID" ] && kill "$XPID" 2>/dev/null && wait "$XPID" 2>/dev/null
-    [ -n "$OFFLINE_HOLDER" ] && kill "$OFFLINE_HOLDER" 2>/dev/null && wait "$OFFLINE_HOLDER" 2>/dev/null
+    # The holder dies of the signal; its status is no failure of the measurement.
+    [ -n "$OFFLINE_HOLDER" ] && { kill "$OFFLINE_HOLDER" 2>/dev/null; wait "$OFFLINE_HOLDER" 2>/dev/null || true; }
     rm -rf "$WORK"
 }
 trap cleanup EXIT
