@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string>
@@ -60,12 +61,19 @@ inline nlohmann::json offlineServers() {
     return {{"scoreServerUrl", url}, {"adsServerUrl", url}};
 }
 
+// Readable by everyone (it holds two addresses and no secret): a test may run the executable as
+// an unprivileged user, and a file it cannot read would leave it on the player's defaults.
 inline const std::string& offlineSettingsFile() {
     static const ScratchDir dir{"offline"};
     static const std::string path = [] {
-        const std::string p = (dir / "settings.json").string();
+        namespace fs = std::filesystem;
+        const fs::path p = dir / "settings.json";
         std::ofstream(p) << offlineServers().dump();
-        return p;
+        fs::permissions(dir.path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                      fs::perms::others_read | fs::perms::others_exec);
+        fs::permissions(p, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                               fs::perms::others_read);
+        return p.string();
     }();
     return path;
 }

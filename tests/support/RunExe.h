@@ -17,10 +17,11 @@ struct ExeResult {
     std::string out;
 };
 
-inline ExeResult runExe(const std::string& args) {
+// `wrapper` goes in front of the executable (e.g. a command that drops privileges).
+inline ExeResult runExe(const std::string& args, const std::string& wrapper = "") {
     const bool ownSettings = args.find("--settings") != std::string::npos;
-    const std::string cmd = std::string(VANTREL_EXE) + (ownSettings ? "" : " --settings " + offlineSettingsFile()) +
-                            " " + args + " 2>&1";
+    const std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + std::string(VANTREL_EXE) +
+                            (ownSettings ? "" : " --settings " + offlineSettingsFile()) + " " + args + " 2>&1";
     ExeResult r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
