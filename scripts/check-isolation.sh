@@ -61,7 +61,7 @@ echo "player's run with the shipped settings: $control connections to 127.0.0.1:
 status=0
 start=$(date +%s)
 ctest --test-dir "$BUILD" -j6 --output-on-failure >"$WORK/ctest.log" 2>&1 || status=$?
-tail -n 3 "$WORK/ctest.log"
+grep -E "tests passed|tests failed" "$WORK/ctest.log" || tail -n 3 "$WORK/ctest.log"
 suite=$(connections)
 echo "whole ctest suite ($(($(date +%s) - start)) s): $suite connections to 127.0.0.1:8080"
 [ "$suite" -eq 0 ] || sed -n '1,20p' "$LOG"
