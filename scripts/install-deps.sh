@@ -11,6 +11,7 @@ PACKAGES=(
   libcpp-httplib-dev libsqlite3-dev wrk
   postgresql libpqxx-dev nginx
   python3
+  desktop-file-utils
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
