@@ -1,6 +1,8 @@
 // Command line: picks the platform (window or headless), prepares the data folder, preferences
 // and log, adds the engine's systems, registers the game scene and runs the frame loop.
+#include <charconv>
 #include <cstdio>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -46,8 +48,36 @@ struct Options {
 };
 
 int fail(const std::string& why) {
-    std::fprintf(stderr, "vantrel: error: %s\n", why.c_str());
+    std::fprintf(stderr, "vantrel: error: %s\n", engine::escapeControl(why).c_str());
     return 2;
+}
+
+// A whole number written plainly in decimal (no sign, no spaces, no exponent) up to `max`.
+std::optional<unsigned long long> wholeNumber(const std::string& text, unsigned long long max) {
+    unsigned long long v = 0;
+    const char* end = text.data() + text.size();
+    const auto [p, ec] = std::from_chars(text.data(), end, v);
+    if (text.empty() || ec != std::errc() || p != end || v > max) return std::nullopt;
+    return v;
+}
+
+constexpr unsigned long long kMaxFrames = 1'000'000'000;
+
+// Turns the numbers' texts into values; one line and exit code 2 for one out of its range.
+int readNumbers(const std::optional<std::string>& frames, const std::optional<std::string>& seed, Options& opt) {
+    if (frames) {
+        const auto v = wholeNumber(*frames, kMaxFrames);
+        if (!v) return fail("--frames takes a whole number from 0 to 1000000000 (one billion); '" + *frames + "' is not one");
+        opt.frames = static_cast<long long>(*v);
+    }
+    if (seed) {
+        const auto v = wholeNumber(*seed, std::numeric_limits<unsigned long long>::max());
+        if (!v)
+            return fail("--seed takes a whole number from 0 to 18446744073709551615 (2 to the 64th, less one); '" + *seed +
+                        "' is not one");
+        opt.seed = *v;
+    }
+    return 0;
 }
 
 // The desktop's test ads, as the settings ask, with the art tool's pictures. The ad unit ids are
@@ -147,11 +177,11 @@ int main(int argc, char** argv) {
     app.add_flag("--headless", opt.headless,
                  "Run with no window and no audio device (frames of exactly 1/60 s); stops after " +
                      std::to_string(kHeadlessFrames) + " frames unless --frames says otherwise");
-    app.add_option("--frames", opt.frames,
-                   "Run this many frames, then exit (default: until quit in a window, " +
-                       std::to_string(kHeadlessFrames) + " headless)")
-        ->check(CLI::NonNegativeNumber);
-    app.add_option("--seed", opt.seed, "Seed for every random draw");
+    std::optional<std::string> frames, seed;
+    app.add_option("--frames", frames,
+                   "Run this many frames (0 to one billion), then exit (default: until quit in a window, " +
+                       std::to_string(kHeadlessFrames) + " headless)");
+    app.add_option("--seed", seed, "Seed for every random draw (0 to 2^64 - 1)");
     app.add_option("--data-dir", opt.dataDir, "Folder for preferences and saved files");
     app.add_option("--log", opt.logFile, "Also write the log to this file");
     app.add_option("--script", opt.script, "Timed actions, one per line: FRAME ACTION [ARG]");
@@ -167,8 +197,9 @@ int main(int argc, char** argv) {
     } catch (const CLI::CallForVersion& e) {
         return app.exit(e);
     } catch (const CLI::ParseError& e) {
-        std::fprintf(stderr, "vantrel: error: %s (see --help)\n", e.what());
+        std::fprintf(stderr, "vantrel: error: %s (see --help)\n", engine::escapeControl(e.what()).c_str());
         return 2;
     }
+    if (const int code = readNumbers(frames, seed, opt)) return code;
     return run(opt);
 }

@@ -20,8 +20,18 @@ struct ChunkLayout {
     float width = 0;
 };
 
-// Parses one layout; throws std::runtime_error naming the file and line on a malformed grid.
-ChunkLayout parseChunkLayout(const std::string& name, const std::string& text, float cell = 0.5f);
+// Parses one layout; throws std::runtime_error naming the layout (`source`, else `name`) and the
+// line on a malformed grid.
+ChunkLayout parseChunkLayout(const std::string& name, const std::string& text, float cell = 0.5f,
+                             const std::string& source = "");
+
+// The first rule of the layout format (assets/chunks/README.md) that the layout breaks, in
+// words, or empty when it keeps them all. A broken rule would otherwise only show at run time,
+// as a chunk that fails to build or a road that cannot be passed.
+std::string chunkLayoutFault(const ChunkLayout& layout);
+
+// Reads, parses and checks one layout file; throws std::runtime_error naming the file and the
+// line or rule.
 ChunkLayout loadChunkLayout(const std::string& path);
 
 }  // namespace vantrel

@@ -11,6 +11,7 @@
 #include "scenes/Assets.h"
 #include "scenes/Builders.h"
 #include "scenes/SceneKit.h"
+#include "scenes/SceneValues.h"
 #include "src/game/GameContainer.h"
 #include "src/ui/StateMachine.h"
 
@@ -23,7 +24,9 @@ namespace {
 json loadConfig() {
     std::ifstream f(assets::path("scene/game.json"));
     if (!f) throw std::runtime_error("cannot read " + assets::path("scene/game.json"));
-    return json::parse(f);
+    json cfg = json::parse(f);
+    checkSceneValues(cfg, assets::path("scene/game.json"));
+    return cfg;
 }
 
 void buildScene(Scene& scene) {

@@ -9,6 +9,8 @@
 #include <iterator>
 #include <memory>
 
+#include "engine/codec/ImageHeader.h"
+
 namespace engine::codec {
 
 namespace {
@@ -144,6 +146,20 @@ DecodeResult decodeImage(const std::vector<uint8_t>& bytes) {
     const bool png = !jpeg && IMG_isPNG(rw.get()) != 0;
     if (!jpeg && !png) {
         r.error = "not a PNG or JPEG image";
+        return r;
+    }
+    // The decoders allocate what the header claims: check the claim first.
+    const auto size = readImageSize(bytes.data(), bytes.size());
+    if (!size) {
+        r.error = png ? "the PNG image has no header" : "the JPEG image has no frame header";
+        return r;
+    }
+    if (std::string fault = imageSizeFault(*size); !fault.empty()) {
+        r.error = std::move(fault);
+        return r;
+    }
+    if (std::string fault = pngChunkFault(bytes.data(), bytes.size()); !fault.empty()) {
+        r.error = std::move(fault);
         return r;
     }
     SurfacePtr loaded(IMG_Load_RW(rw.get(), 0));

@@ -1,6 +1,7 @@
 #pragma once
 // PNG and JPEG encoding and decoding of textures. Decoding never crashes on bad bytes: it gives
-// an error text instead. A JPEG has no alpha; a round trip through it drops the alpha channel.
+// an error text instead, and an image whose header claims more than the size limit of
+// ImageHeader.h is refused before any pixel is decoded. A JPEG has no alpha; a round trip through it drops the alpha channel.
 #include <cstdint>
 #include <string>
 #include <variant>

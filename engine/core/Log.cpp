@@ -15,7 +15,38 @@ Log& Log::instance() {
     return log;
 }
 
-void Log::write(std::string_view line) {
+std::string escapeControl(std::string_view line) {
+    std::string out;
+    out.reserve(line.size() + 8);
+    for (const char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if (c >= 0x20 && c != 0x7f) {
+            out += ch;
+            continue;
+        }
+        switch (c) {
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default: {
+                static const char* kHex = "0123456789abcdef";
+                out += "\\x";
+                out += kHex[c >> 4];
+                out += kHex[c & 0xf];
+            }
+        }
+    }
+    return out;
+}
+
+void Log::write(std::string_view raw) {
+    const bool clean = std::none_of(raw.begin(), raw.end(), [](char ch) {
+        const auto c = static_cast<unsigned char>(ch);
+        return c < 0x20 || c == 0x7f;
+    });
+    std::string escaped;
+    if (!clean) escaped = escapeControl(raw);
+    const std::string_view line = clean ? raw : std::string_view(escaped);
     if (toStderr_) {
         std::fwrite(line.data(), 1, line.size(), stderr);
         std::fputc('\n', stderr);

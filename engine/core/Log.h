@@ -1,7 +1,9 @@
 #pragma once
-// The engine log. Lines are written exactly as given: no timestamp, level or prefix is added,
-// because tests and operators match them literally. Sinks: standard error (on by default),
-// an optional file, and any number of capture buffers that tests install.
+// The engine log. Lines are written as given: no timestamp, level or prefix is added, because
+// tests and operators match them literally. One call is one line: control characters inside it
+// (a newline or NUL in a setting or an address) are written as escapes (\n, \r, \t, \xHH), so
+// a value can never forge a line of its own. Sinks: standard error (on by default), an optional
+// file, and any number of capture buffers that tests install (they get the escaped line).
 #include <fstream>
 #include <string>
 #include <string_view>
@@ -30,6 +32,9 @@ private:
     std::ofstream file_;
     std::vector<std::vector<std::string>*> captures_;
 };
+
+// The line with every control character (below 0x20, and 0x7f) written as an escape.
+std::string escapeControl(std::string_view line);
 
 inline void log(std::string_view line) { Log::instance().write(line); }
 inline void logError(std::string_view line) { Log::instance().error(line); }

@@ -6,7 +6,11 @@
 //   market       the phone's store; a desktop has no store app, so nothing opens and one line
 //                naming the address is logged
 // Anything else (file:, javascript:, no scheme, an empty text, "-flag") is refused with one log
-// line. Never blocks the game.
+// line, and so is a web address that curl's URL parser does not take, that names no host
+// ("http:", "http:--help"), holds a control character (a NUL would cut it short) or is longer
+// than 8 KiB. A web address that passes goes to the opener exactly as given. Never blocks the
+// game.
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +20,8 @@ namespace engine {
 // Starts a program from argv (argv[0] is looked up on PATH). True when it was started; it must
 // not wait for the program to finish.
 using UrlLauncher = std::function<bool(const std::vector<std::string>& argv)>;
+
+inline constexpr size_t kMaxUrlBytes = 8192;
 
 // True when the address was handed to an opener.
 bool openUrl(const std::string& url);

@@ -1,6 +1,8 @@
 #include "src/automation/ScriptRunner.h"
 
+#include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -60,10 +62,16 @@ std::vector<ScriptLine> ScriptRunner::parse(const std::string& text) {
         if (!needsArg(s.action) && !s.arg.empty()) fail("'" + s.action + "' takes no argument");
         out.push_back(std::move(s));
     }
+    // Lines run in frame order whatever order they were written in; lines of one frame keep
+    // their written order.
+    std::stable_sort(out.begin(), out.end(), [](const ScriptLine& a, const ScriptLine& b) { return a.frame < b.frame; });
     return out;
 }
 
 std::vector<ScriptLine> ScriptRunner::parseFile(const std::string& path) {
+    // A folder opens as an empty stream on this system: refuse it rather than run no script.
+    std::error_code ec;
+    if (std::filesystem::is_directory(path, ec)) throw std::invalid_argument(path + " is a folder, not a script file");
     std::ifstream f(path);
     if (!f) throw std::invalid_argument("cannot read " + path);
     std::stringstream ss;

@@ -23,7 +23,8 @@ struct ScriptLine {
 
 class ScriptRunner {
 public:
-    // Throws std::invalid_argument with "line N: why" for a malformed script.
+    // Throws std::invalid_argument with "line N: why" for a malformed script. The lines come
+    // back sorted by frame (stable: one frame's lines keep their order).
     static std::vector<ScriptLine> parse(const std::string& text);
     static std::vector<ScriptLine> parseFile(const std::string& path);
 

@@ -39,6 +39,34 @@ TEST(CommandLine, BadOptionsAreOneLineAndExitTwo) {
     }
 }
 
+TEST(CommandLine, NumbersOutOfRangeAreRefusedWithTheRangeInWords) {
+    struct Case {
+        const char* args;
+        const char* range;
+    } cases[] = {
+        {"--frames 99999999999999999999999", "--frames takes a whole number from 0 to 1000000000 (one billion)"},
+        {"--frames 1000000001", "--frames takes a whole number from 0 to 1000000000 (one billion)"},
+        {"--frames abc", "--frames takes a whole number from 0 to 1000000000 (one billion)"},
+        {"--frames 1e3", "--frames takes a whole number from 0 to 1000000000 (one billion)"},
+        {"--seed -1", "--seed takes a whole number from 0 to 18446744073709551615 (2 to the 64th, less one)"},
+        {"--seed 18446744073709551616", "--seed takes a whole number from 0 to 18446744073709551615"},
+        {"--seed 0x10", "--seed takes a whole number from 0 to 18446744073709551615"},
+    };
+    for (const auto& c : cases) {
+        const auto r = runExe(std::string("--headless --no-render ") + c.args);
+        EXPECT_EQ(r.code, 2) << c.args << ": " << r.out;
+        EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << c.args << ": " << r.out;
+        EXPECT_NE(r.out.find(c.range), std::string::npos) << c.args << ": " << r.out;
+        EXPECT_LT(r.out.size(), 200u) << "no 309-digit bound";
+    }
+    // The ends of each range are accepted.
+    const testsupport::ScratchDir dir("cli-range");
+    for (const char* args : {"--frames 0", "--frames 2 --seed 18446744073709551615", "--frames 2 --seed 0"}) {
+        const auto r = runExe(std::string("--headless --no-render --data-dir ") + dir.str() + " " + args);
+        EXPECT_EQ(r.code, 0) << args << ": " << r.out;
+    }
+}
+
 TEST(CommandLine, LogFileGetsTheLines) {
     const testsupport::ScratchDir dir("cli");
     const auto logFile = dir / "out.log";

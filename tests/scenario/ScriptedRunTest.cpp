@@ -86,11 +86,18 @@ TEST_F(ScriptedRun, TitleTapRunDeathAndDumps) {
 }
 
 TEST_F(ScriptedRun, LinesThatCannotBeCarriedOutAreLoggedAndTheRunGoesOn) {
-    const Outcome r = run("5 click noSuchButton\n10 dump " + at("a.json") + "\n4 tap\n20 quit\n", "--frames 100");
+    const Outcome r = run("5 click noSuchButton\n10 dump " + at("a.json") + "\n20 quit\n", "--frames 100");
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_NE(r.out.find("no active UI object named noSuchButton"), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find("frame 4 has passed"), std::string::npos) << r.out;
     EXPECT_EQ(dump("a.json")["frame"], 10);
+}
+
+TEST_F(ScriptedRun, LinesRunInFrameOrderWhateverOrderTheyAreWritten) {
+    const Outcome r = run("30 dump " + at("late.json") + "\n4 dump " + at("early.json") + "\n40 quit\n", "--frames 100");
+    EXPECT_EQ(r.code, 0) << r.out;
+    EXPECT_EQ(r.out.find("has passed"), std::string::npos) << r.out;
+    EXPECT_EQ(dump("early.json")["frame"], 4);
+    EXPECT_EQ(dump("late.json")["frame"], 30);
 }
 
 // A run that draws nothing has nothing to show: no black pictures, one line for each ask.

@@ -13,8 +13,9 @@ struct ExeResult {
     std::string out;
 };
 
-inline ExeResult runExe(const std::string& args) {
-    const std::string cmd = std::string(VANTREL_EXE) + " " + args + " 2>&1";
+// `wrapper` goes in front of the executable (e.g. a command that drops privileges).
+inline ExeResult runExe(const std::string& args, const std::string& wrapper = "") {
+    const std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + std::string(VANTREL_EXE) + " " + args + " 2>&1";
     ExeResult r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;

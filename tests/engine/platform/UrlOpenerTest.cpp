@@ -34,7 +34,13 @@ TEST_F(UrlOpener, OnlyWebAddressesReachTheOpener) {
         {"http://127.0.0.1:8080/top", true},
         {"https://example.org", true},
         {"HTTPS://EXAMPLE.ORG", true},
-        {"HtTp:x", true},
+        {"HtTp://x", true},
+        {"http://[::1]:8080/", true},
+        {"HtTp:x", false},
+        {"http:", false},
+        {"http:--help", false},
+        {"https://", false},
+        {"http://exa mple.org", false},
         {"market://details?id=com.vantrel.game", false},
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
@@ -55,8 +61,29 @@ TEST_F(UrlOpener, OnlyWebAddressesReachTheOpener) {
     }
 }
 
+TEST_F(UrlOpener, ControlCharactersAndOverlongAddressesAreRefused) {
+    using namespace std::string_literals;
+    const std::string base = "https://example.org/";
+    const std::string cases[] = {
+        base + "a\nForged log line",
+        "https://example.org\0.evil.example"s,  // a C opener would stop at the NUL
+        base + "\x7f",
+        base + "tab\there",
+        base + std::string(engine::kMaxUrlBytes - base.size() + 1, 'a'),
+    };
+    for (const auto& url : cases) {
+        logs_.clear();
+        EXPECT_FALSE(engine::openUrl(url)) << url.size();
+        EXPECT_TRUE(launches_.empty());
+        ASSERT_EQ(logs_.lines().size(), 1u);
+        EXPECT_EQ(logs_.lines()[0].find('\n'), std::string::npos);
+        EXPECT_LT(logs_.lines()[0].size(), 400u) << "a long address is cut in the line";
+    }
+    EXPECT_TRUE(engine::openUrl(base + std::string(engine::kMaxUrlBytes - base.size(), 'a'))) << "8 KiB exactly";
+}
+
 TEST_F(UrlOpener, TheAddressIsOneArgumentExactlyAsGiven) {
-    const std::string tricky = "https://example.org/a b?q=\"x\"&y='z';rm -rf ~|cat $(id) `id` \\ \n";
+    const std::string tricky = "https://example.org/a b?q=\"x\"&y='z';rm -rf ~|cat $(id) `id` \\ ";
     ASSERT_TRUE(engine::openUrl(tricky));
     ASSERT_EQ(launches_.size(), 1u);
     EXPECT_EQ(launches_[0], (std::vector<std::string>{"xdg-open", tricky}));
