@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "engine/codec/Image.h"
+#include "engine/codec/ImageHeader.h"
 #include "engine/core/Log.h"
 #include "engine/render/Raster.h"
 
@@ -32,26 +33,17 @@ Texture::Texture(int width, int height, Format format)
           static_cast<size_t>(width_) * static_cast<size_t>(height_) * (format == Format::RGBA32 ? 4u : 3u), 0)),
       id_(nextTextureId()) {}
 
-namespace {
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-// Larger claims are decoded at once, so the decoder's own checks judge them up front.
-constexpr uint32_t kDeferredSide = 8192;
-constexpr uint64_t kDeferredPixels = uint64_t{16} << 20;
-}  // namespace
-
 std::shared_ptr<Texture> Texture::fromPng(std::shared_ptr<const std::vector<uint8_t>> png) {
     static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (!png || png->size() < 24) return nullptr;
-    const uint8_t* b = png->data();
-    if (!std::equal(sig, sig + 8, b) || !std::equal(b + 12, b + 16, "IHDR")) return nullptr;
-    const uint32_t w = be32(b + 16), h = be32(b + 20);
-    if (w == 0 || h == 0 || w > kDeferredSide || h > kDeferredSide || uint64_t{w} * h > kDeferredPixels)
+    if (!png || png->size() < 8 || !std::equal(sig, sig + 8, png->data())) return nullptr;
+    // What the decoder would refuse is left to it, so the refusal is reported at load.
+    const auto size = codec::readImageSize(png->data(), png->size());
+    if (!size || !codec::imageSizeFault(*size).empty() ||
+        !codec::pngChunkFault(png->data(), png->size()).empty())
         return nullptr;
     auto t = std::make_shared<Texture>(0, 0);
-    t->width_ = static_cast<int>(w);
-    t->height_ = static_cast<int>(h);
+    t->width_ = static_cast<int>(size->width);
+    t->height_ = static_cast<int>(size->height);
     t->pixels_.reset();
     t->png_ = std::move(png);
     return t;

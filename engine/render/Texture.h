@@ -31,8 +31,8 @@ public:
 
     Texture(int width, int height, Format format = Format::RGBA32);
     // An RGBA texture of a PNG file's bytes, sized from the PNG's header and decoded at the
-    // first read of its pixels; nullptr when the bytes do not start with a PNG header of a
-    // size worth deferring (the caller then decodes them at once and reports what fails).
+    // first read of its pixels; nullptr when the bytes are no PNG the decoder would take (the
+    // caller then decodes them at once, which says why not).
     static std::shared_ptr<Texture> fromPng(std::shared_ptr<const std::vector<uint8_t>> png);
     // A copy is a texture of its own: the renderer caches it separately from the original.
     Texture(const Texture& o);

@@ -1,6 +1,8 @@
 // The texture cache behind the renderer: what a steady frame re-uses, what a change or a
 // destroyed texture costs, that recorded draws keep the pixels they were given, and how
 // textures kept as PNG bytes decode, let go and keep what was written to them.
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "engine/codec/Image.h"
@@ -113,11 +115,16 @@ TEST(TextureCache, BytesThatAreNoUsablePngAreNotDeferredAndABrokenBodyReadsTrans
     };
     const std::vector<uint8_t> text = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
     const std::vector<uint8_t> refused[] = {text, std::vector<uint8_t>(png.begin(), png.begin() + 20),
-                                            withSize(0, 4), withSize(100000, 4), withSize(8000, 8000)};
+                                            std::vector<uint8_t>(png.begin(), png.begin() + 40), withSize(0, 4),
+                                            withSize(100000, 4), withSize(8000, 8000)};
     for (const auto& bytes : refused)
         EXPECT_EQ(Texture::fromPng(std::make_shared<const std::vector<uint8_t>>(bytes)), nullptr);
 
-    std::vector<uint8_t> broken(png.begin(), png.begin() + 40);  // the header, then nothing usable
+    // Chunks as they should be, but the compressed pixels are noise.
+    std::vector<uint8_t> broken = png;
+    const auto idat = std::search(broken.begin(), broken.end(), std::begin("IDAT"), std::end("IDAT") - 1);
+    ASSERT_NE(idat, broken.end());
+    for (auto it = idat + 4; it < idat + 12 && it < broken.end(); ++it) *it ^= 0x5A;
     const TexturePtr t = Texture::fromPng(std::make_shared<const std::vector<uint8_t>>(broken));
     ASSERT_TRUE(t);
     t->name = "broken";
