@@ -3,7 +3,9 @@
 // when their version changes. Formats: RGBA (4 bytes a pixel) and RGB (3 bytes, no alpha).
 // A texture loaded from a PNG keeps the file's bytes and decodes them when its pixels are first
 // read (most art is drawn late or never: an ad, a panel behind a button); until something writes
-// to it, the decoded pixels may be let go again and decoded anew on the next read.
+// to it, the decoded pixels may be let go again and decoded anew on the next read. So even a
+// const read may change what the texture holds: use a texture from one thread at a time, and
+// read its pixels again after drawing it rather than keep a reference across the draw.
 #include <cstdint>
 #include <memory>
 #include <string>
