@@ -187,7 +187,7 @@ int main(int argc, char** argv) {
     app.add_option("--script", opt.script, "Timed actions, one per line: FRAME ACTION [ARG]");
     app.add_flag("--autoplay", opt.autoplay, "Let the bot play (it taps play, jumps and retries)");
     app.add_option("--screenshot", opt.screenshot, "Write the last frame as a PNG");
-    app.add_option("--assets", opt.assets, "Folder of the game's assets");
+    app.add_option("--assets", opt.assets, "Folder of the game's assets (default: found beside the executable)");
     app.add_flag("--no-render", opt.noRender, "Skip drawing (logic-only runs)");
     app.add_option("--settings", opt.settings, "Build settings file (default: settings.json in the assets)");
     try {

@@ -2,16 +2,33 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "engine/core/Log.h"
 
 namespace vantrel::assets {
 
 namespace {
-std::string& rootRef() {
-    static std::string r = VANTREL_ASSET_DIR;
+constexpr const char* kMarker = "scene/game.json";
+
+// Set by --assets, else found beside the running executable on first use.
+std::optional<std::string>& rootRef() {
+    static std::optional<std::string> r;
     return r;
 }
+
+std::string locateForThisExecutable() {
+    std::error_code ec;
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    std::string found = ec ? std::string() : locateRoot(exe);
+    if (found.empty()) {
+        engine::log("No game assets found beside " + (ec ? std::string("the executable") : exe.string()) +
+                    "; give their folder with --assets DIR");
+        found = "assets";
+    }
+    return found;
+}
+
 std::map<std::string, engine::TexturePtr>& textures() {
     static std::map<std::string, engine::TexturePtr> m;
     return m;
@@ -22,8 +39,28 @@ std::map<std::string, engine::AudioClipPtr>& clips() {
 }
 }  // namespace
 
-void setRoot(const std::string& dir) { rootRef() = dir; }
-const std::string& root() { return rootRef(); }
+std::string locateRoot(const std::filesystem::path& exe) {
+    namespace fs = std::filesystem;
+    fs::path dir = exe.parent_path();
+    for (int up = 0; up < 3 && !dir.empty(); ++up) {
+        for (const char* sub : {"assets", "share/vantrel"}) {
+            std::error_code ec;
+            if (fs::is_regular_file(dir / sub / kMarker, ec)) return (dir / sub).lexically_normal().string();
+        }
+        if (dir == dir.parent_path()) break;
+        dir = dir.parent_path();
+    }
+    return {};
+}
+
+void setRoot(const std::string& dir) {
+    rootRef() = dir;
+}
+const std::string& root() {
+    auto& r = rootRef();
+    if (!r) r = locateForThisExecutable();
+    return *r;
+}
 std::string path(const std::string& relative) { return (std::filesystem::path(root()) / relative).string(); }
 std::string fontPath() { return path("fonts/DejaVuSans.ttf"); }
 

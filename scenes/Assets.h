@@ -2,6 +2,7 @@
 // Where the game's files are, and the textures, sprites and clips loaded from them. Loaded once
 // per process and shared, so a scene reload reads nothing from disk again. A PNG is read at
 // once but decoded when it is first drawn.
+#include <filesystem>
 #include <string>
 
 #include "engine/audio/Audio.h"
@@ -9,7 +10,12 @@
 
 namespace vantrel::assets {
 
-void setRoot(const std::string& dir);  // default: the source tree's assets/ folder
+// The folder of assets that belongs to the executable at `exe`: the nearest `assets` or
+// `share/vantrel` beside it or up to two folders above it (a build tree, an installed prefix's
+// bin/), holding the scene file. Empty when there is none.
+std::string locateRoot(const std::filesystem::path& exe);
+
+void setRoot(const std::string& dir);  // default: locateRoot of the running executable
 const std::string& root();
 std::string path(const std::string& relative);
 // The font every label uses.

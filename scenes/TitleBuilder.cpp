@@ -14,6 +14,7 @@ void buildTitle(Scene& scene, const json& cfg, GameObject& canvas) {
     image(uiObject(scene, "Logo", gui, ui.at("logo")), "sprites/title.png", Color::white(), false);
     auto& tap = button(scene, "taptoplay", gui, "sprites/button.png", roadColorOf(cfg, 0), ui.at("play"));
     label(scene, "Label", tap.gameObject(), "TAP TO PLAY", Color::white(), ui.at("playLabel")).bold = true;
+    tap.padSubmit = true;  // a controller's south button plays, unless a panel covers the title
     auto& music = button(scene, "musicBtn", gui, "sprites/icon_sound_on.png", kInk, ui.at("music"));
     auto& rank = button(scene, "rankBtn", gui, "sprites/button_round.png", kPaper, ui.at("rank"));
     icon(scene, rank.gameObject(), "sprites/icon_rank.png", kInk, iconSize);

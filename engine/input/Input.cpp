@@ -4,6 +4,7 @@ namespace engine {
 
 void Input::beginFrame() {
     down_.fill(false);
+    padDown_.fill(false);
     pointerDown_ = false;
     pointerUp_ = false;
     text_.clear();
@@ -16,6 +17,12 @@ void Input::pressKey(Key k) {
 }
 
 void Input::releaseKey(Key k) { held_[idx(k)] = false; }
+
+void Input::pressPadButton(PadButton b) {
+    if (padHeld_[idx(b)]) return;
+    padHeld_[idx(b)] = true;
+    padDown_[idx(b)] = true;
+}
 
 void Input::pressPointer(Vec2 pos) {
     pointerPos_ = pos;

@@ -11,6 +11,10 @@ namespace engine {
 
 enum class Key { Space, Enter, Backspace, Escape, Left, Right, Delete, Home, End, F2, F11, Count };
 
+// A game controller's buttons by where they sit, not by their printed letters (South is A on one
+// make, cross on another). Every connected controller feeds the same state.
+enum class PadButton { South, East, West, North, Back, Start, Count };
+
 class Input {
 public:
     // Clears this frame's edges (went down / went up, typed text). Held state stays.
@@ -25,6 +29,8 @@ public:
     Vec2 pointerPosition() const { return pointerPos_; }
     Vec2 pointerDownPosition() const { return pointerDownPos_; }
     const std::string& text() const { return text_; }   // UTF-8 typed this frame
+    bool padButtonDown(PadButton b) const { return padDown_[idx(b)]; }
+    bool padButtonHeld(PadButton b) const { return padHeld_[idx(b)]; }
 
     // Feeding. A press while already held is ignored: holding gives one press.
     void pressKey(Key k);
@@ -33,10 +39,14 @@ public:
     void releasePointer(Vec2 pos);
     void movePointer(Vec2 pos) { pointerPos_ = pos; }
     void typeText(const std::string& utf8) { text_ += utf8; }
+    void pressPadButton(PadButton b);
+    void releasePadButton(PadButton b) { padHeld_[idx(b)] = false; }
 
 private:
     static size_t idx(Key k) { return static_cast<size_t>(k); }
+    static size_t idx(PadButton b) { return static_cast<size_t>(b); }
     std::array<bool, static_cast<size_t>(Key::Count)> down_{}, held_{};
+    std::array<bool, static_cast<size_t>(PadButton::Count)> padDown_{}, padHeld_{};
     bool pointerDown_ = false, pointerUp_ = false, pointerHeld_ = false;
     Vec2 pointerPos_{}, pointerDownPos_{};
     std::string text_;

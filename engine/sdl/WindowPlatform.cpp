@@ -9,6 +9,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/sdl/Gamepads.h"
 #include "engine/sdl/Letterbox.h"
 #include "engine/sdl/Presenter.h"
 
@@ -56,6 +57,7 @@ public:
         Input& in = engine.input();
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
+            if (pads_.handle(e, in)) continue;
             switch (e.type) {
                 case SDL_QUIT: engine.requestQuit(); break;
                 case SDL_KEYDOWN:
@@ -177,6 +179,7 @@ private:
     std::chrono::steady_clock::time_point last_{};
     bool fingerDown_ = false;
     SDL_FingerID finger_ = 0;
+    Gamepads pads_;
 };
 
 }  // namespace

@@ -3,7 +3,8 @@
 // screen. Has the RenderSystem draw at the window's size and presents it (see Presenter), only
 // when the picture changed or the window needs it again, and turns SDL
 // events into Input (mouse button and touch as one primary pointer, reported once), window
-// close into an application quit, and focus loss or minimising into the background.
+// close into an application quit, and focus loss or minimising into the background. Game
+// controllers' buttons arrive as Input's pad buttons (engine/sdl/Gamepads.h).
 #include <memory>
 
 #include "engine/Engine.h"

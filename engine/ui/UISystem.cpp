@@ -73,6 +73,7 @@ struct UISystem::Impl {
     void press(Vec2 p);
     void release(Vec2 p);
     void type(const Input& in);
+    void submit();
 
     void draw(Painter& painter);
     void drawText(Painter& painter, Text& t, Rect rect);
@@ -162,6 +163,18 @@ void UISystem::Impl::release(Vec2 p) {
     if (click) guardedInvoke([&] { bp->onClick.invoke(); });
     if (focusIt)
         if (InputField* fp = f.tryGet()) guardedInvoke([&] { fp->focus(); });
+}
+
+void UISystem::Impl::submit() {
+    collect(engine->scene());
+    // The topmost marked button that nothing covers: one press clicks one button.
+    for (auto it = items.rbegin(); it != items.rend(); ++it) {
+        Button* b = buttonOf(it->graphic->gameObjectPtr());
+        if (!b || !b->padSubmit || !b->isActiveAndEnabled() || it->graphic->hiddenByOwner_) continue;
+        if (buttonOf(topAt(it->rect.center())) != b) continue;
+        guardedInvoke([&] { b->onClick.invoke(); });
+        return;
+    }
 }
 
 void UISystem::Impl::type(const Input& in) {
@@ -275,6 +288,7 @@ void UISystem::inputPhase(Engine& engine) {
         if (in.pointerDown()) im.press(in.pointerDownPosition());
         if (in.pointerUp()) im.release(in.pointerPosition());
     }
+    if (in.padButtonDown(PadButton::South)) im.submit();
     im.type(in);
 }
 

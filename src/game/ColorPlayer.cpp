@@ -25,7 +25,10 @@ void ColorPlayer::update() {
         rigid->setVelocity(v);
     }
     const auto& input = engine::Engine::current().input();
-    if (!input.keyDown(engine::Key::Space) && !input.pointerDown()) return;
+    // A game controller's south button is the desktop's third way to tap.
+    if (!input.keyDown(engine::Key::Space) && !input.pointerDown() &&
+        !input.padButtonDown(engine::PadButton::South))
+        return;
     if (!canJump && !(v.sqrMagnitude() < 1e-10f)) return;
     jump();
 }

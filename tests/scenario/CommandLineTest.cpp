@@ -86,4 +86,5 @@ TEST(CommandLine, AssetsFolderHoldsTheFontToo) {
     EXPECT_NE(r.out.find("UI font could not be loaded from " + (dir / "assets" / "fonts" / "DejaVuSans.ttf").string()),
               std::string::npos)
         << r.out;
+    EXPECT_EQ(r.out.find("Missing art"), std::string::npos) << "the rest is found in the same tree: " << r.out;
 }

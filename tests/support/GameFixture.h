@@ -76,6 +76,13 @@ protected:
         };
         hookOnce();
     }
+    void pressSouth() {
+        pending_ = [](engine::Engine& e) {
+            e.input().pressPadButton(engine::PadButton::South);
+            e.input().releasePadButton(engine::PadButton::South);
+        };
+        hookOnce();
+    }
     // Runs `f` in the input step of the next frame, then runs that frame.
     void atNextFrame(std::function<void(engine::Engine&)> f) {
         pending_ = std::move(f);

@@ -137,3 +137,71 @@ TEST_F(ButtonClicks, HigherSortingOrderCanvasIsOnTopAndHandlersMayChangeTheWorld
     tap({150, 150});
     EXPECT_EQ(low, 1);
 }
+
+class PadSubmit : public UITest {
+protected:
+    void pad(PadButton b, bool release = true) {
+        step([b, release](Input& in) {
+            in.pressPadButton(b);
+            if (release) in.releasePadButton(b);
+        });
+    }
+};
+
+TEST_F(PadSubmit, SouthClicksTheUncoveredMarkedButtonOncePerPress) {
+    int marked = 0, plain = 0;
+    auto& b = button("Marked", {100, 100, 300, 200}, &marked);
+    b.padSubmit = true;
+    button("Plain", {600, 100, 300, 200}, &plain);
+
+    pad(PadButton::South);
+    EXPECT_EQ(marked, 1);
+    EXPECT_EQ(plain, 0);
+
+    for (PadButton other : {PadButton::East, PadButton::West, PadButton::North, PadButton::Back, PadButton::Start})
+        pad(other);
+    EXPECT_EQ(marked, 1);
+
+    // Held for many frames: still one press.
+    for (int i = 0; i < 10; ++i) pad(PadButton::South, false);
+    EXPECT_EQ(marked, 2);
+    step([](Input& in) { in.releasePadButton(PadButton::South); });
+    pad(PadButton::South);
+    EXPECT_EQ(marked, 3);
+}
+
+TEST_F(PadSubmit, ACoverAnInactivePanelOrANonInteractableButtonTakesNothing) {
+    int clicks = 0;
+    auto& panel = element("Panel", {0, 0, 1080, 1920});
+    auto& b = button("Marked", {100, 100, 300, 200}, &clicks, &panel);
+    b.padSubmit = true;
+    // A panel opened over the button covers its centre, as a pointer press would find it.
+    auto& cover = element("Cover", {150, 150, 200, 100});
+    cover.addComponent<Image>();
+
+    pad(PadButton::South);
+    EXPECT_EQ(clicks, 0);
+
+    cover.setActive(false);
+    b.interactable = false;
+    pad(PadButton::South);
+    EXPECT_EQ(clicks, 0);
+
+    b.interactable = true;
+    panel.setActive(false);
+    pad(PadButton::South);
+    EXPECT_EQ(clicks, 0);
+
+    panel.setActive(true);
+    pad(PadButton::South);
+    EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(PadSubmit, OfTwoMarkedButtonsOnlyTheTopmostIsClicked) {
+    int first = 0, second = 0;
+    button("First", {100, 100, 300, 200}, &first).padSubmit = true;
+    button("Second", {100, 600, 300, 200}, &second).padSubmit = true;  // later: drawn on top
+    pad(PadButton::South);
+    EXPECT_EQ(first + second, 1);
+    EXPECT_EQ(second, 1);
+}

@@ -117,3 +117,30 @@ TEST_F(Player, NoScoreOrMovementAfterDeath) {
     frames(180);
     EXPECT_EQ(flow().score, score);
 }
+
+TEST_F(Player, SpaceATapAndTheControllersSouthButtonJumpAndNoOtherButtonDoes) {
+    struct Press {
+        const char* what;
+        std::function<void(engine::Input&)> feed;
+        bool jumps;
+    };
+    const Press presses[] = {
+        {"space", [](engine::Input& in) { in.pressKey(engine::Key::Space); in.releaseKey(engine::Key::Space); }, true},
+        {"tap", [](engine::Input& in) { in.pressPointer({540, 960}); in.releasePointer({540, 960}); }, true},
+        {"south button",
+         [](engine::Input& in) { in.pressPadButton(engine::PadButton::South); in.releasePadButton(engine::PadButton::South); },
+         true},
+        {"east button",
+         [](engine::Input& in) { in.pressPadButton(engine::PadButton::East); in.releasePadButton(engine::PadButton::East); },
+         false},
+        {"enter", [](engine::Input& in) { in.pressKey(engine::Key::Enter); in.releaseKey(engine::Key::Enter); }, false},
+    };
+    startRun();
+    for (const Press& p : presses) {
+        SCOPED_TRACE(p.what);
+        frames(90);  // landed and re-armed
+        ASSERT_TRUE(player().canJump);
+        atNextFrame([&](engine::Engine& e) { p.feed(e.input()); });
+        EXPECT_EQ(!player().canJump, p.jumps);
+    }
+}
