@@ -21,7 +21,9 @@
 #include "src/automation/AutoPlayer.h"
 #include "src/core/TagDefine.h"
 #include "src/game/ColorPlayer.h"
+#include "src/core/Settings.h"
 #include "src/game/GameContainer.h"
+#include "tests/support/OfflineServers.h"
 
 // Counting allocations means replacing the global operator new; GCC then sees malloc'd memory
 // reach free through inlined deletes and warns, which is exactly what is intended here.
@@ -48,6 +50,8 @@ struct Game {
     explicit Game(bool render, bool colorAssist = false) {
         engine::Log::instance().setStderr(false);
         engine::Prefs::instance().openInMemory();
+        // A server on the player's default address would be measured with the game.
+        vantrel::Settings::instance().load(testsupport::offlineSettingsFile());
         engine::Prefs::instance().setInt(vantrel::TagDefine::ColorAssist, colorAssist ? 1 : 0);
         engine::Random::global().seed(7);
         eng = std::make_unique<engine::Engine>();

@@ -20,11 +20,17 @@ command -v Xvfb >/dev/null || { echo "Xvfb is missing (scripts/install-deps.sh i
 
 WORK=$(mktemp -d)
 XPID=""
+OFFLINE_HOLDER=""
 cleanup() {
     [ -n "$XPID" ] && kill "$XPID" 2>/dev/null && wait "$XPID" 2>/dev/null
+    # The holder dies of the signal; its status is no failure of the measurement.
+    [ -n "$OFFLINE_HOLDER" ] && { kill "$OFFLINE_HOLDER" 2>/dev/null; wait "$OFFLINE_HOLDER" 2>/dev/null || true; }
     rm -rf "$WORK"
 }
 trap cleanup EXIT
+# The game's servers are a refusing port: a server on the default address is not measured.
+source "$(dirname "$0")/../scripts/offline-settings.sh"
+start_offline_settings "$WORK" || exit 1
 
 # A private X server on the first free display number.
 for n in $(seq 90 140); do
@@ -49,7 +55,7 @@ summary() { sort -g | awk '{v[NR]=$1} END {m = NR % 2 ? v[(NR+1)/2] : (v[NR/2]+v
 window_run() {
     local data="$WORK/data.$RANDOM"
     mkdir -p "$data"
-    DISPLAY=":$DISPLAY_NO" SDL_AUDIODRIVER=dummy "$EXE" --data-dir "$data" --seed 1 "$@" \
+    DISPLAY=":$DISPLAY_NO" SDL_AUDIODRIVER=dummy "$EXE" --settings "$OFFLINE_SETTINGS" --data-dir "$data" --seed 1 "$@" \
         >"$WORK/game.log" 2>&1 &
     local pid=$!
     sleep 1
@@ -79,7 +85,7 @@ report_window "window, --autoplay" --autoplay
 
 : >"$WORK/runs"
 for _ in $(seq "$REPEATS"); do
-    /usr/bin/time -f '%M' -o "$WORK/time" "$EXE" --headless --autoplay --frames 1800 --seed 1 \
+    /usr/bin/time -f '%M' -o "$WORK/time" "$EXE" --settings "$OFFLINE_SETTINGS" --headless --autoplay --frames 1800 --seed 1 \
         --data-dir "$WORK/hl" >/dev/null 2>&1
     awk '{printf "%.1f\n", $1 / 1024}' "$WORK/time" >>"$WORK/runs"
 done
@@ -88,7 +94,7 @@ printf '%-22s peak MB %s\n' "headless, --autoplay" "$(summary <"$WORK/runs")"
 : >"$WORK/runs"
 for _ in $(seq $((REPEATS * 3))); do
     s=$(date +%s%N)
-    "$EXE" --headless --frames 1 --seed 1 --data-dir "$WORK/cold" >/dev/null 2>&1
+    "$EXE" --settings "$OFFLINE_SETTINGS" --headless --frames 1 --seed 1 --data-dir "$WORK/cold" >/dev/null 2>&1
     e=$(date +%s%N)
     echo $(((e - s) / 1000000)) >>"$WORK/runs"
 done

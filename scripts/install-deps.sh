@@ -10,6 +10,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   libcpp-httplib-dev libsqlite3-dev wrk
   postgresql libpqxx-dev nginx
+  python3
   desktop-file-utils
 )
 missing=()

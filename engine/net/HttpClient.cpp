@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "engine/codec/Image.h"
+#include "engine/codec/ImageHeader.h"
 
 namespace engine::net {
 
@@ -71,42 +72,12 @@ const std::string& emptyText() {
     return empty;
 }
 
-uint32_t be32(const uint8_t* p) {
-    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
-uint32_t be16(const uint8_t* p) { return (uint32_t{p[0]} << 8) | uint32_t{p[1]}; }
-
 }  // namespace
 
 std::optional<std::pair<int, int>> imageSize(const std::vector<uint8_t>& b) {
-    static const uint8_t pngSig[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    if (b.size() >= 24 && std::memcmp(b.data(), pngSig, 8) == 0 && std::memcmp(b.data() + 12, "IHDR", 4) == 0) {
-        const uint32_t w = be32(b.data() + 16), h = be32(b.data() + 20);
-        if (w == 0 || h == 0 || w > 0x7fffffffu || h > 0x7fffffffu) return std::nullopt;
-        return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
-    }
-    if (b.size() < 4 || b[0] != 0xFF || b[1] != 0xD8) return std::nullopt;
-    size_t i = 2;
-    while (i + 1 < b.size()) {
-        if (b[i] != 0xFF) return std::nullopt;
-        while (i < b.size() && b[i] == 0xFF) ++i;  // fill bytes
-        if (i >= b.size()) return std::nullopt;
-        const uint8_t m = b[i++];
-        if (m == 0xD8 || m == 0x01 || (m >= 0xD0 && m <= 0xD7)) continue;  // no length
-        if (m == 0xD9 || m == 0xDA) return std::nullopt;  // image data before any frame header
-        if (i + 2 > b.size()) return std::nullopt;
-        const uint32_t len = be16(b.data() + i);
-        if (len < 2) return std::nullopt;
-        const bool frame = m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-        if (frame) {
-            if (i + 7 > b.size() || len < 7) return std::nullopt;
-            const uint32_t h = be16(b.data() + i + 3), w = be16(b.data() + i + 5);
-            if (w == 0 || h == 0) return std::nullopt;
-            return std::pair<int, int>(static_cast<int>(w), static_cast<int>(h));
-        }
-        i += len;
-    }
-    return std::nullopt;
+    const auto s = codec::readImageSize(b.data(), b.size());
+    if (!s || s->width == 0 || s->height == 0 || s->width > 0x7fffffffu || s->height > 0x7fffffffu) return std::nullopt;
+    return std::pair<int, int>(static_cast<int>(s->width), static_cast<int>(s->height));
 }
 
 HttpRequest::~HttpRequest() {

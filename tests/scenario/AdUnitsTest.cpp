@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/OfflineServers.h"
 #include "tests/support/RunExe.h"
 #include "tests/support/ScratchDir.h"
 
@@ -31,8 +32,10 @@ TEST(AdUnits, AMalformedIdIsNamedOnceAtStart) {
     for (const auto& c : cases) {
         const testsupport::ScratchDir dir("adunits");
         const auto settings = dir / "settings.json";
-        std::ofstream(settings) << R"({"bannerAdUnit": ")" << c.banner << R"(", "interstitialAdUnit": ")"
-                                << c.interstitial << R"("})";
+        auto keys = testsupport::offlineServers();
+        keys["bannerAdUnit"] = c.banner;
+        keys["interstitialAdUnit"] = c.interstitial;
+        std::ofstream(settings) << keys.dump();
         const auto log = dir / "run.log";
         const auto r = testsupport::runExe("--headless --frames 130 --no-render --data-dir " + (dir / "data").string() +
                                            " --settings " + settings.string() + " --log " + log.string());

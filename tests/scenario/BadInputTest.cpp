@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "tests/support/LocalServers.h"
+#include "tests/support/OfflineServers.h"
 #include "tests/support/RunExe.h"
 #include "tests/support/ScratchDir.h"
 
@@ -225,7 +226,9 @@ TEST_F(BadInput, AnErrorLineCannotBeSplitByTheTextItQuotes) {
 
 TEST_F(BadInput, ASettingWithANewlineCannotForgeALogLine) {
     // The store link carries the package name from the settings into the log at a tap on rate.
-    write(dir_ / "settings.json", "{\"storePackage\": \"com.vantrel.game\\nvantrel: error: forged\"}");
+    auto settings = testsupport::offlineServers();
+    settings["storePackage"] = "com.vantrel.game\nvantrel: error: forged";
+    write(dir_ / "settings.json", settings.dump());
     // The top five comes up over the card after a death; a click beside it closes it.
     write(dir_ / "script.txt", "3 click taptoplay\n1390 click HighscoreDeathPanel/bgBtn\n1400 click rateBtn\n");
     const fs::path log = dir_ / "run.log";

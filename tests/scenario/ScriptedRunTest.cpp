@@ -2,10 +2,13 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/LocalServers.h"
+#include "tests/support/OfflineServers.h"
 #include "tests/support/RunExe.h"
 #include "tests/support/ScratchDir.h"
 
@@ -136,6 +139,31 @@ TEST_F(ScriptedRun, SameSeedSameRun) {
     const json b = dump("d.json");
     EXPECT_EQ(a["objects"], b["objects"]);
     EXPECT_EQ(a["game"], b["game"]);
+}
+
+// The servers' replies only ever log a line or fill a panel, so a run does not depend on them:
+// refused at once (seen at the request runner's first or second check, as the machine allows)
+// or never answered at all, the same seed draws the same picture and leaves the same state.
+// Nobody jumps: the player dies near frame 510, the score goes out and the top five asked for
+// two seconds later has been refused well before frame 900.
+TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
+    testsupport::SilentListener silent;
+    const fs::path silentSettings = dir_ / "silent.json";
+    std::ofstream(silentSettings) << json{{"scoreServerUrl", silent.url("")}, {"adsServerUrl", silent.url("")}}.dump();
+    const std::string script = "3 click taptoplay\n900 dump " + at("d.json") + "\n900 screenshot " + at("d.png") + "\n";
+    std::vector<std::pair<json, std::string>> runs;  // the dump and the picture
+    for (const std::string& settings : {testsupport::offlineSettingsFile(), silentSettings.string()}) {
+        fs::remove_all(dir_ / "data");  // no best score or identity carried from the run before
+        const Outcome r = run(script, "--frames 901 --seed 9 --settings " + settings);
+        ASSERT_EQ(r.code, 0) << r.out;
+        std::ifstream png(dir_ / "d.png", std::ios::binary);
+        runs.emplace_back(dump("d.json"), std::string(std::istreambuf_iterator<char>(png), {}));
+        ASSERT_GT(runs.back().second.size(), 1000u) << settings;
+    }
+    EXPECT_EQ(runs[0].first["game"]["status"], "Death");
+    EXPECT_EQ(runs[0].first["objects"], runs[1].first["objects"]);
+    EXPECT_EQ(runs[0].first["game"], runs[1].first["game"]);
+    EXPECT_TRUE(runs[0].second == runs[1].second) << "the screenshots differ";
 }
 
 // The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault).

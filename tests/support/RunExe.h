@@ -1,8 +1,12 @@
 #pragma once
 // Runs the real executable with arguments and collects its exit code and everything it printed.
+// Unless the arguments name a settings file, the run gets one that points both servers at the
+// held, refusing port: the player's default address may have a real server behind it.
 #include <array>
 #include <cstdio>
 #include <string>
+
+#include "tests/support/OfflineServers.h"
 
 #include <sys/wait.h>
 
@@ -15,7 +19,9 @@ struct ExeResult {
 
 // `wrapper` goes in front of the executable (e.g. a command that drops privileges).
 inline ExeResult runExe(const std::string& args, const std::string& wrapper = "") {
-    const std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + std::string(VANTREL_EXE) + " " + args + " 2>&1";
+    const bool ownSettings = args.find("--settings") != std::string::npos;
+    const std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + std::string(VANTREL_EXE) +
+                            (ownSettings ? "" : " --settings " + offlineSettingsFile()) + " " + args + " 2>&1";
     ExeResult r;
     FILE* p = ::popen(cmd.c_str(), "r");
     if (!p) return r;
