@@ -1,6 +1,7 @@
 #pragma once
 // Where the game's files are, and the textures, sprites and clips loaded from them. Loaded once
-// per process and shared, so a scene reload reads nothing from disk again.
+// per process and shared, so a scene reload reads nothing from disk again. A PNG is read at
+// once but decoded when it is first drawn.
 #include <filesystem>
 #include <string>
 

@@ -303,6 +303,9 @@ void TextureCache::upload(const Texture& tex, Pixels& into) {
             into.px[i] = p;
         }
         words = into.px.data();
+        // The premultiplied copy is all the renderer reads: a texture that can decode its
+        // pixels again need not hold them beside it.
+        tex.releaseDecoded();
     }
     RasterImage& v = into.view;
     v.px = words;

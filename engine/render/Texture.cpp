@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/codec/Image.h"
+#include "engine/codec/ImageHeader.h"
 #include "engine/core/Log.h"
 #include "engine/render/Raster.h"
 
@@ -31,17 +33,62 @@ Texture::Texture(int width, int height, Format format)
           static_cast<size_t>(width_) * static_cast<size_t>(height_) * (format == Format::RGBA32 ? 4u : 3u), 0)),
       id_(nextTextureId()) {}
 
+std::shared_ptr<Texture> Texture::fromPng(std::shared_ptr<const std::vector<uint8_t>> png) {
+    static const uint8_t sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!png || png->size() < 8 || !std::equal(sig, sig + 8, png->data())) return nullptr;
+    // What the decoder would refuse is left to it, so the refusal is reported at load.
+    const auto size = codec::readImageSize(png->data(), png->size());
+    if (!size || !codec::imageSizeFault(*size).empty() ||
+        !codec::pngChunkFault(png->data(), png->size()).empty())
+        return nullptr;
+    auto t = std::make_shared<Texture>(0, 0);
+    t->width_ = static_cast<int>(size->width);
+    t->height_ = static_cast<int>(size->height);
+    t->pixels_.reset();
+    t->png_ = std::move(png);
+    return t;
+}
+
+const std::vector<uint8_t>& Texture::decoded() const {
+    if (pixels_) return *pixels_;
+    const size_t size = static_cast<size_t>(width_) * height_ * bytesPerPixel();
+    std::string error;
+    if (auto r = codec::decodeImage(*png_); !r) {
+        error = r.error;
+    } else if (r.texture->width() != width_ || r.texture->height() != height_ || r.texture->format() != format_) {
+        error = "the decoded image differs from its header";
+    } else {
+        pixels_ = std::make_shared<std::vector<uint8_t>>(std::move(r.texture->pixels()));
+        pixels_->resize(size, 0);
+        return *pixels_;
+    }
+    // A file that cannot be decoded draws as transparent; it is not tried again.
+    logError("Could not decode texture '" + name + "': " + error);
+    png_.reset();
+    pixels_ = std::make_shared<std::vector<uint8_t>>(size, 0);
+    return *pixels_;
+}
+
+void Texture::releaseDecoded() const {
+    if (png_ && pixels_.use_count() == 1) pixels_.reset();
+}
+
 std::vector<uint8_t>& Texture::own() {
+    decoded();
+    // Written pixels are the texture's truth from now on.
+    png_.reset();
     if (pixels_.use_count() > 1) pixels_ = std::make_shared<std::vector<uint8_t>>(*pixels_);
     return *pixels_;
 }
 
+// A copy of a texture still held as a PNG shares the file's bytes and decodes on its own.
 Texture::Texture(const Texture& o)
     : name(o.name),
       width_(o.width_),
       height_(o.height_),
       format_(o.format_),
-      pixels_(std::make_shared<std::vector<uint8_t>>(*o.pixels_)),
+      pixels_(o.png_ ? nullptr : std::make_shared<std::vector<uint8_t>>(*o.pixels_)),
+      png_(o.png_),
       id_(nextTextureId()) {}
 
 Texture::~Texture() {
@@ -54,7 +101,12 @@ Texture& Texture::operator=(const Texture& o) {
         width_ = o.width_;
         height_ = o.height_;
         format_ = o.format_;
-        own() = *o.pixels_;
+        if (o.png_) {
+            pixels_.reset();
+            png_ = o.png_;
+        } else {
+            own() = *o.pixels_;
+        }
         touch();
     }
     return *this;
@@ -67,7 +119,7 @@ Color Texture::getPixel(int x, int y) const {
     y = std::clamp(y, 0, height_ - 1);
     const int bpp = bytesPerPixel();
     const size_t at = (static_cast<size_t>(height_ - 1 - y) * width_ + x) * bpp;
-    const uint8_t* p = pixels_->data() + at;
+    const uint8_t* p = decoded().data() + at;
     return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f, bpp == 4 ? p[3] / 255.0f : 1.0f};
 }
 
@@ -95,6 +147,7 @@ void Texture::reset(int width, int height, Format format, std::vector<uint8_t> p
     width_ = std::max(0, width);
     height_ = std::max(0, height);
     format_ = format;
+    png_.reset();
     if (pixels_.use_count() == 1) *pixels_ = std::move(pixels);
     else pixels_ = std::make_shared<std::vector<uint8_t>>(std::move(pixels));
     // A short buffer would let a reader run off its end; pad with transparent black instead.
@@ -115,13 +168,29 @@ Sprite Sprite::whole(TexturePtr tex, float ppu, Vec2 pivot) {
 }
 
 TexturePtr loadTexture(const std::string& path) {
-    auto result = codec::loadImageFile(path);
-    if (!result) {
-        logError("Could not load texture '" + path + "': " + result.error);
+    auto bytes = std::make_shared<std::vector<uint8_t>>();
+    std::ifstream in(path, std::ios::binary);
+    std::error_code ec;
+    const auto size = std::filesystem::file_size(path, ec);
+    if (in && !ec) {
+        bytes->resize(size);
+        in.read(reinterpret_cast<char*>(bytes->data()), static_cast<std::streamsize>(size));
+    }
+    if (!in || ec) {
+        logError("Could not load texture '" + path + "': cannot read the file");
         return nullptr;
     }
-    result.texture->name = std::filesystem::path(path).stem().string();
-    return result.texture;
+    TexturePtr tex = Texture::fromPng(bytes);
+    if (!tex) {
+        auto result = codec::decodeImage(*bytes);
+        if (!result) {
+            logError("Could not load texture '" + path + "': " + result.error);
+            return nullptr;
+        }
+        tex = std::move(result.texture);
+    }
+    tex->name = std::filesystem::path(path).stem().string();
+    return tex;
 }
 
 }  // namespace engine

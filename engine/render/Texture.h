@@ -1,6 +1,11 @@
 #pragma once
 // Textures live in CPU memory as 8-bit pixels, rows from the top; the renderer uploads them
 // when their version changes. Formats: RGBA (4 bytes a pixel) and RGB (3 bytes, no alpha).
+// A texture loaded from a PNG keeps the file's bytes and decodes them when its pixels are first
+// read (most art is drawn late or never: an ad, a panel behind a button); until something writes
+// to it, the decoded pixels may be let go again and decoded anew on the next read. So even a
+// const read may change what the texture holds: use a texture from one thread at a time, and
+// read its pixels again after drawing it rather than keep a reference across the draw.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -27,6 +32,10 @@ public:
     enum class Format { RGBA32, RGB24 };
 
     Texture(int width, int height, Format format = Format::RGBA32);
+    // An RGBA texture of a PNG file's bytes, sized from the PNG's header and decoded at the
+    // first read of its pixels; nullptr when the bytes are no PNG the decoder would take (the
+    // caller then decodes them at once, which says why not).
+    static std::shared_ptr<Texture> fromPng(std::shared_ptr<const std::vector<uint8_t>> png);
     // A copy is a texture of its own: the renderer caches it separately from the original.
     Texture(const Texture& o);
     Texture& operator=(const Texture& o);
@@ -37,7 +46,9 @@ public:
     Format format() const { return format_; }
     int bytesPerPixel() const { return format_ == Format::RGBA32 ? 4 : 3; }
     std::vector<uint8_t>& pixels() { return own(); }          // call touch() after writing
-    const std::vector<uint8_t>& pixels() const { return *pixels_; }
+    const std::vector<uint8_t>& pixels() const { return decoded(); }
+    // True while the pixels are held decoded (false for a PNG not read yet, or let go).
+    bool holdsPixels() const { return pixels_ != nullptr; }
 
     // Pixel access with y counted from the bottom row, as screen reads are.
     Color getPixel(int x, int y) const;
@@ -57,9 +68,13 @@ private:
     // through pixels() then gives this texture a copy of its own first, leaving the shared
     // pixels as they were drawn.
     std::vector<uint8_t>& own();
+    const std::vector<uint8_t>& decoded() const;
+    // Drops decoded pixels that can be decoded again and that nothing else holds.
+    void releaseDecoded() const;
     int width_, height_;
     Format format_;
-    std::shared_ptr<std::vector<uint8_t>> pixels_;
+    mutable std::shared_ptr<std::vector<uint8_t>> pixels_;  // null until decoded from png_
+    mutable std::shared_ptr<const std::vector<uint8_t>> png_;  // the file, while it is the truth
     uint64_t version_ = 1;
     uint64_t id_;  // unique per texture object for the process, so a freed address is never mistaken
     mutable bool cached_ = false;  // the renderer holds a copy, to be dropped when this goes

@@ -70,13 +70,13 @@ void writePng(const std::filesystem::path& file, int w, int h, Color c) {
 
 }  // namespace
 
-// The first sprite asked for decodes the whole sprites folder at once; what comes back must be
-// what a one-by-one load gives, and a broken file still takes the ordinary, logged path.
-TEST(SpriteAssets, FolderDecodedAtFirstRequestMatchesSingleLoadsAndBrokenFilesAreLogged) {
+// A sprite is read at its first request and decoded at its first draw; what it then holds must
+// be what a plain decode of the file gives, and a broken file still takes the logged path.
+TEST(SpriteAssets, DecodedWhenFirstReadAsASingleLoadGivesAndBrokenFilesAreLogged) {
     testsupport::ScratchDir dir("assets");
     std::filesystem::create_directories(dir / "sprites");
     writePng(dir / "sprites" / "small.png", 3, 2, {1, 0, 0, 1});
-    writePng(dir / "sprites" / "large.png", 800, 700, {0, 1, 0, 0.5f});  // above the large size
+    writePng(dir / "sprites" / "large.png", 800, 700, {0, 1, 0, 0.5f});  // with alpha
     for (int i = 0; i < 6; ++i) writePng(dir / "sprites" / ("n" + std::to_string(i) + ".png"), 5 + i, 4, {1, 1, 0, 1});
     std::ofstream(dir / "sprites" / "broken.png") << "not a picture";
 
@@ -92,6 +92,7 @@ TEST(SpriteAssets, FolderDecodedAtFirstRequestMatchesSingleLoadsAndBrokenFilesAr
         EXPECT_EQ(t->width(), c.w) << c.name;
         EXPECT_EQ(t->height(), c.h) << c.name;
         EXPECT_EQ(t->name, c.name);
+        EXPECT_FALSE(t->holdsPixels()) << c.name;
         const auto single = codec::loadImageFile((dir / c.name).string());
         ASSERT_TRUE(single);
         EXPECT_EQ(t->pixels(), single.texture->pixels()) << c.name;
