@@ -12,6 +12,7 @@ PACKAGES=(
   postgresql libpqxx-dev nginx
   python3
   desktop-file-utils curl
+  time imagemagick
 )
 missing=()
 for p in "${PACKAGES[@]}"; do
