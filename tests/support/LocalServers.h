@@ -19,6 +19,8 @@
 
 #include <httplib.h>
 
+#include "tests/support/OfflineServers.h"
+
 namespace testsupport {
 
 inline int listenLoopback(int backlog, int* port) {
@@ -136,10 +138,8 @@ private:
 };
 
 // A loopback port nothing listens on: bound and closed again, so connections are refused.
-inline int closedPort() {
-    int port = 0;
-    ::close(listenLoopback(1, &port));
-    return port;
-}
+// The process's held refusing port: a port closed again after a bind could be taken by another
+// program before the test connects to it.
+inline int closedPort() { return refusedPort().port(); }
 
 }  // namespace testsupport
