@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "engine/Backend.h"
-#include "engine/sdl/WindowPlatform.h"
+#include "engine/desktop/WindowPlatform.h"
 
 namespace engine {
 
