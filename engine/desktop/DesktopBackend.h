@@ -1,6 +1,7 @@
 #pragma once
-// The desktop: an SDL window with its events, the mixer for sound, the desktop clipboard and
-// xdg-open for web addresses.
+// The desktop backend: an SDL window with its events and game controllers, the mixer for
+// sound, the desktop clipboard, and a launcher that starts xdg-open for web addresses. The
+// only part of the engine that opens devices or starts other programs.
 #include <optional>
 
 #include "engine/Backend.h"
