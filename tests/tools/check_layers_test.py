@@ -15,9 +15,9 @@ ROOT = os.path.dirname(os.path.dirname(HERE))
 CHECKER = os.path.join(ROOT, "tools", "check-layers.py")
 RULES = os.path.join(ROOT, "tools", "layer-rules.txt")
 
-spec = importlib.util.spec_from_file_location("check_layers", CHECKER)
-check_layers = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(check_layers)
+_found = importlib.util.spec_from_file_location("check_layers", CHECKER)
+check_layers = importlib.util.module_from_spec(_found)
+_found.loader.exec_module(check_layers)
 
 # One file in each layer, each including what its layer may; the comments and texts name
 # headers and calls that would break a rule if they were code.
