@@ -18,7 +18,7 @@
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/sdl/DesktopBackend.h"
+#include "engine/desktop/DesktopBackend.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"

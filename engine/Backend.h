@@ -1,6 +1,6 @@
 #pragma once
-// Everything the engine needs from the machine, as one bundle: the desktop's (engine/sdl) or the
-// null twins that headless runs and tests use (engine/null).
+// Everything the engine needs from the machine, as one bundle: the desktop backend's
+// (engine/desktop) or the null twins that headless runs and tests use (engine/null).
 #include <memory>
 
 #include "engine/audio/AudioDevice.h"

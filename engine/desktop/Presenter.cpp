@@ -1,4 +1,4 @@
-#include "engine/sdl/Presenter.h"
+#include "engine/desktop/Presenter.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "engine/sdl/DesktopLauncher.h"
+#include "engine/desktop/DesktopLauncher.h"
 
 #include <spawn.h>
 #include <sys/types.h>

@@ -1,8 +1,8 @@
-#include "engine/sdl/DesktopBackend.h"
+#include "engine/desktop/DesktopBackend.h"
 
-#include "engine/sdl/DesktopLauncher.h"
-#include "engine/sdl/SdlAudioDevice.h"
-#include "engine/sdl/SdlClipboard.h"
+#include "engine/desktop/DesktopLauncher.h"
+#include "engine/desktop/SdlAudioDevice.h"
+#include "engine/desktop/SdlClipboard.h"
 
 namespace engine {
 

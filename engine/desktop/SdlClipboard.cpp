@@ -1,4 +1,4 @@
-#include "engine/sdl/SdlClipboard.h"
+#include "engine/desktop/SdlClipboard.h"
 
 #include <SDL.h>
 

@@ -1,4 +1,4 @@
-#include "engine/sdl/Gamepads.h"
+#include "engine/desktop/Gamepads.h"
 
 #include <SDL.h>
 

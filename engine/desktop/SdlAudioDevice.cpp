@@ -1,4 +1,4 @@
-#include "engine/sdl/SdlAudioDevice.h"
+#include "engine/desktop/SdlAudioDevice.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>

@@ -4,7 +4,7 @@
 // when the picture changed or the window needs it again, and turns SDL
 // events into Input (mouse button and touch as one primary pointer, reported once), window
 // close into an application quit, and focus loss or minimising into the background. Game
-// controllers' buttons arrive as Input's pad buttons (engine/sdl/Gamepads.h).
+// controllers' buttons arrive as Input's pad buttons (engine/desktop/Gamepads.h).
 #include <memory>
 
 #include "engine/Engine.h"

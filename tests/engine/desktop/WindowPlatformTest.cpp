@@ -6,7 +6,7 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/sdl/WindowPlatform.h"
+#include "engine/desktop/WindowPlatform.h"
 #include "tests/support/EngineFixture.h"
 
 using namespace engine;

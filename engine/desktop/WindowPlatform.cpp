@@ -1,4 +1,4 @@
-#include "engine/sdl/WindowPlatform.h"
+#include "engine/desktop/WindowPlatform.h"
 
 #include <SDL.h>
 
@@ -9,9 +9,9 @@
 
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/sdl/Gamepads.h"
-#include "engine/sdl/Letterbox.h"
-#include "engine/sdl/Presenter.h"
+#include "engine/desktop/Gamepads.h"
+#include "engine/desktop/Letterbox.h"
+#include "engine/desktop/Presenter.h"
 
 namespace engine {
 

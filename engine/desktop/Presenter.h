@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "engine/sdl/Letterbox.h"
+#include "engine/desktop/Letterbox.h"
 
 namespace engine {
 

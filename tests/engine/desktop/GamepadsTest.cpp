@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Log.h"
-#include "engine/sdl/Gamepads.h"
+#include "engine/desktop/Gamepads.h"
 
 using engine::Input;
 using engine::PadButton;

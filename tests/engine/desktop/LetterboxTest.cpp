@@ -2,7 +2,7 @@
 // come back through the same box into target pixels with the origin at the bottom-left.
 #include <gtest/gtest.h>
 
-#include "engine/sdl/Letterbox.h"
+#include "engine/desktop/Letterbox.h"
 
 using engine::Letterbox;
 using engine::Vec2;
