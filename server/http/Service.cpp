@@ -1,7 +1,10 @@
 #include "server/http/Service.h"
 
-#include "server/protocol/Records.h"
-#include "server/protocol/Text.h"
+#include "protocol/Json.h"
+#include "protocol/Messages.h"
+#include "protocol/ScoreMessages.h"
+#include "protocol/Wire.h"
+#include "server/http/Text.h"
 
 #include <httplib.h>
 #include <sys/socket.h>
@@ -18,10 +21,14 @@ namespace vantrel::server {
 namespace {
 
 using protocol::Json;
+using protocol::JsonError;
 
-// Not "application/json": the library would gzip that for clients that accept it, and these
-// bodies are too small to gain from it. The charset is what the game expects anyway.
-constexpr const char* kJson = "application/json; charset=utf-8";
+// The top lists are cut from the board's leading entries.
+static_assert(protocol::kMaxTopN <= Board::kTopCapacity);
+
+// Sent as "application/json; charset=utf-8", not "application/json": the library would gzip the
+// latter for clients that accept it, and these bodies are too small to gain from it.
+constexpr const char* kJson = protocol::kJsonContentType;
 
 // The library listens with a backlog of 5; a burst of new connections then loses its first
 // packets and waits a second for the retransmission. A full-size backlog avoids that.
@@ -38,12 +45,13 @@ struct Refusal {
     std::string reason;
 };
 
-void reply(httplib::Response& res, int status, const Json& body) {
+template <class R>
+void reply(httplib::Response& res, int status, const R& record) {
     res.status = status;
-    res.set_content(body.dump(), kJson);
+    res.set_content(Json::write(record), kJson);
 }
 
-void refuse(httplib::Response& res, const Refusal& r) { reply(res, r.status, Json{{"error", r.reason}}); }
+void refuse(httplib::Response& res, const Refusal& r) { reply(res, r.status, protocol::RefusalMessage{r.reason}); }
 
 // A whole decimal number in [lo, hi]: optional '-', digits, nothing else.
 std::optional<std::int64_t> parseWhole(std::string_view s, std::int64_t lo, std::int64_t hi) {
@@ -84,49 +92,61 @@ struct ParsedScore {
     std::int32_t score;
 };
 
+std::string overTheCeiling(std::int32_t maxScore) { return "\"score\" is over " + std::to_string(maxScore); }
+
+// Why the body's value at `e.key()` does not fit the submission record; `doc` is the body.
+std::string fieldFault(const JsonError& e, const Json::Document& doc, std::int32_t maxScore) {
+    if (e.key() != protocol::kScoreKey) return "\"" + e.key() + "\" must be a string";
+    const Json::Document& score = doc[protocol::kScoreKey];
+    // Only whole numbers are out of range; those beyond 64 bits too big to be negative.
+    if (e.kind() == JsonError::Kind::OutOfRange)
+        return score.is_number_unsigned() ? overTheCeiling(maxScore) : "\"score\" must not be negative";
+    if (!score.is_number()) return "\"score\" must be a number";
+    // Written with a fraction or an exponent: the record takes whole numbers only, but a value
+    // out of bounds is named as such.
+    const double value = score.get<double>();
+    if (std::isfinite(value) && std::floor(value) == value) {
+        if (value < 0) return "\"score\" must not be negative";
+        if (value > maxScore) return overTheCeiling(maxScore);
+    }
+    return "\"score\" must be a whole number";
+}
+
 ParsedScore parseSubmission(const httplib::Request& req, std::int32_t maxScore) {
-    if (!protocol::isValidUtf8(req.body)) throw Refusal{400, "the body is not valid UTF-8"};
-    Json body;
+    if (!isValidUtf8(req.body)) throw Refusal{400, "the body is not valid UTF-8"};
+    Json::Document doc;
     try {
-        body = Json::parse(req.body);
-    } catch (const Json::exception&) {
+        doc = Json::parse(req.body);
+    } catch (const JsonError&) {
         throw Refusal{400, "the body is not JSON"};
     }
-    if (!body.is_object()) throw Refusal{400, "the body is not a JSON object"};
+    if (!doc.is_object()) throw Refusal{400, "the body is not a JSON object"};
+    protocol::SendScore body;
+    try {
+        body = Json::readDocument<protocol::SendScore>(doc);
+    } catch (const JsonError& e) {
+        throw Refusal{400, fieldFault(e, doc, maxScore)};
+    }
 
+    // Stricter than the record: a uid and a score must be there, and in bounds.
     ParsedScore s{};
-    const auto uid = body.find("uid");
-    if (uid == body.end() || !uid->is_string()) throw Refusal{400, "\"uid\" must be a string"};
-    s.uid = uid->get<std::string>();
-    if (s.uid.empty() || s.uid.size() > 128 || hasControl(s.uid))
-        throw Refusal{400, "\"uid\" must be 1 to 128 bytes without control characters"};
+    if (!body.uid) throw Refusal{400, "\"uid\" must be a string"};
+    s.uid = std::move(*body.uid);
+    if (s.uid.empty() || s.uid.size() > protocol::kMaxUidBytes || hasControl(s.uid))
+        throw Refusal{400, "\"uid\" must be 1 to " + std::to_string(protocol::kMaxUidBytes) +
+                               " bytes without control characters"};
+    s.username = body.username.value_or("");
+    if (const auto score = doc.find(protocol::kScoreKey); score == doc.end() || score->is_null())
+        throw Refusal{400, "\"score\" must be a number"};
+    if (body.score < 0) throw Refusal{400, "\"score\" must not be negative"};
+    if (body.score > maxScore) throw Refusal{400, overTheCeiling(maxScore)};
+    s.score = body.score;
 
-    if (const auto name = body.find("username"); name != body.end() && !name->is_null()) {
-        if (!name->is_string()) throw Refusal{400, "\"username\" must be a string"};
-        s.username = name->get<std::string>();
-    }
-
-    const auto score = body.find("score");
-    if (score == body.end() || !score->is_number()) throw Refusal{400, "\"score\" must be a number"};
-    double value = 0;
-    if (score->is_number_unsigned()) {
-        value = static_cast<double>(score->get<std::uint64_t>());
-    } else if (score->is_number_integer()) {
-        value = static_cast<double>(score->get<std::int64_t>());
-    } else {
-        value = score->get<double>();
-        if (!std::isfinite(value) || std::floor(value) != value)
-            throw Refusal{400, "\"score\" must be a whole number"};
-    }
-    if (value < 0) throw Refusal{400, "\"score\" must not be negative"};
-    if (value > maxScore) throw Refusal{400, "\"score\" is over " + std::to_string(maxScore)};
-    s.score = static_cast<std::int32_t>(value);
-
-    if (const auto q = param(req, "uid"); q && *q != s.uid)
+    if (const auto q = param(req, protocol::kUidKey); q && *q != s.uid)
         throw Refusal{400, "\"uid\" in the query differs from the body"};
-    if (const auto q = param(req, "username"); q && *q != s.username)
+    if (const auto q = param(req, protocol::kUsernameKey); q && *q != s.username)
         throw Refusal{400, "\"username\" in the query differs from the body"};
-    if (const auto q = param(req, "score"); q && parseWhole(*q, INT64_MIN, INT64_MAX) != s.score)
+    if (const auto q = param(req, protocol::kScoreKey); q && parseWhole(*q, INT64_MIN, INT64_MAX) != s.score)
         throw Refusal{400, "\"score\" in the query differs from the body"};
     return s;
 }
@@ -246,7 +266,7 @@ void Service::routes() {
             refuse(res, {429, "too many requests from this address"});
             return Handled::Handled;
         }
-        if (isApiPath(req.path) && !sameSecret(options_.password, req.get_header_value("Password"))) {
+        if (isApiPath(req.path) && !sameSecret(options_.password, req.get_header_value(protocol::kPasswordHeader))) {
             refuse(res, {401, "wrong or missing password"});
             return Handled::Handled;
         }
@@ -264,15 +284,20 @@ void Service::routes() {
         };
     };
 
-    http_->Post("/api/score/updatescore", guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, "appId");
+    http_->Post(protocol::kSubmitScorePath, guarded([this](const Request& req, Response& res) {
+        const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
         const ParsedScore s = parseSubmission(req, board_.maxScore());
         if (!perUid_.allow(s.uid)) throw Refusal{429, "too many submissions for this uid"};
-        Submission sub{appId, s.uid, protocol::cleanName(s.username, options_.maxNameChars), s.score};
+        Submission sub{appId, s.uid, cleanName(s.username, options_.maxNameChars), s.score};
         try {
             const SubmitResult r = board_.submit(sub);
-            reply(res, 200, Json{{"status", "OK"}, {"username", sub.username}, {"best", r.best},
-                                 {"rank", r.rank}, {"total", r.total}});
+            protocol::SendScoreResponseMessage message;
+            message.status = "OK";
+            message.username = sub.username;
+            message.best = r.best;
+            message.rank = r.rank;
+            message.total = r.total;
+            reply(res, 200, message);
         } catch (const StoreError&) {
             refuse(res, {503, "the score could not be stored"});
         } catch (const Stopped&) {
@@ -280,31 +305,32 @@ void Service::routes() {
         }
     }));
 
-    http_->Get("/api/score/gethigherscore", guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, "appId");
-        std::int64_t topN = 5;
-        if (const auto text = param(req, "topN")) {
-            const auto v = parseWhole(*text, 1, static_cast<std::int64_t>(Board::kTopCapacity));
-            if (!v) throw Refusal{400, "\"topN\" must be a whole number from 1 to 100"};
+    http_->Get(protocol::kTopListPath, guarded([this](const Request& req, Response& res) {
+        const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
+        std::int64_t topN = protocol::kTopFive;
+        if (const auto text = param(req, protocol::kTopNKey)) {
+            const auto v = parseWhole(*text, 1, static_cast<std::int64_t>(protocol::kMaxTopN));
+            if (!v)
+                throw Refusal{400, "\"topN\" must be a whole number from 1 to " + std::to_string(protocol::kMaxTopN)};
             topN = *v;
         }
         std::optional<std::int64_t> score;
-        if (const auto text = param(req, "score")) {
+        if (const auto text = param(req, protocol::kScoreKey)) {
             score = parseWhole(*text, INT64_MIN, INT64_MAX);
             if (!score) throw Refusal{400, "\"score\" must be a whole number"};
         }
         const TopList top = board_.top(appId, static_cast<std::size_t>(topN), score.value_or(0));
-        protocol::HighscoreResponseMessage message;
+        protocol::RankedHighscoreResponseMessage message;
+        message.highscore.reserve(top.entries.size());
         for (const TopEntry& e : top.entries) message.highscore.push_back({e.username, e.score});
-        message.rank = top.rank;
+        // The place of a score only when one was asked about.
+        if (score) message.rank = top.rank;
         message.total = top.total;
-        Json body = message;
-        if (!score) body.erase("rank");
-        reply(res, 200, body);
+        reply(res, 200, message);
     }));
 
-    http_->Get("/DataService.svc/json/GetAdsList", guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, "AppId");
+    http_->Get(protocol::kAdsListPath, guarded([this](const Request& req, Response& res) {
+        const std::int32_t appId = requiredAppId(req, protocol::kAdsAppIdKey);
         res.set_content(ads_.listReply(appId, baseAddress(req.get_header_value("Host"))), kJson);
     }));
 
@@ -316,7 +342,7 @@ void Service::routes() {
     });
 
     http_->Get("/healthz", [this](const Request&, Response& res) {
-        if (store_.healthy()) return reply(res, 200, Json{{"status", "OK"}});
+        if (store_.healthy()) return reply(res, 200, protocol::BaseServerMessage{"OK"});
         refuse(res, {503, "the store does not answer"});
     });
 
@@ -327,7 +353,7 @@ void Service::routes() {
         const char* reason = res.status == 404   ? "no such route"
                              : res.status == 413 ? "the body is too large"
                                                  : "bad request";
-        res.set_content(Json{{"error", reason}}.dump(), kJson);
+        res.set_content(Json::write(protocol::RefusalMessage{reason}), kJson);
         return Handled::Handled;
     }));
 
@@ -344,7 +370,7 @@ void Service::routes() {
                                       .count();
             requestStart = {};
             // The query carries names and ids: it stays out of the log.
-            accessLog_(req.method + " " + protocol::printable(req.path) + " " +
+            accessLog_(req.method + " " + printable(req.path) + " " +
                        std::to_string(res.status) + " " + std::to_string(us) + "us");
         });
     }

@@ -1,16 +1,17 @@
 // The HTTP face of the server: routes, the service password, input checks, limits and the
 // access log. It owns no data: scores go to the Leaderboard, ads come from the AdsCatalog.
 //
-// Routes:
-//   POST /api/score/updatescore?appId=&uid=&username=&score=   body {"uid","username","score","url"}
+// Routes (paths, keys and records in protocol/):
+//   POST /api/score/updatescore?appId=&uid=&username=&score=   body SendScore
 //   GET  /api/score/gethigherscore?appId=&topN=&score=
 //   GET  /DataService.svc/json/GetAdsList?AppId=
 //   GET  /ads/NAME      public
 //   GET  /healthz       public
 // The API routes answer 401 without the matching "Password" header. Every error is a JSON
-// object {"error": "..."} with a 4xx or 503 status.
+// object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
 #pragma once
 
+#include "protocol/Wire.h"
 #include "server/board/Leaderboard.h"
 #include "server/http/AdsCatalog.h"
 #include "server/http/RateLimiter.h"
@@ -39,7 +40,7 @@ struct ServiceOptions {
     std::string password;  // must not be empty
     std::size_t threads = 128;  // requests served at once; a submission holds its thread until committed
     std::size_t maxBody = 4096;
-    std::size_t maxNameChars = 20;
+    std::size_t maxNameChars = protocol::kMaxNameChars;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
     // Addresses of reverse proxies (nginx in front): for requests from them the client is the
