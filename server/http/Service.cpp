@@ -14,6 +14,7 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -46,12 +47,13 @@ struct Refusal {
 };
 
 template <class R>
-void reply(httplib::Response& res, int status, const R& record) {
+void reply(Response& res, int status, const R& record) {
     res.status = status;
-    res.set_content(Json::write(record), kJson);
+    res.body = Json::write(record);
+    res.contentType = kJson;
 }
 
-void refuse(httplib::Response& res, const Refusal& r) { reply(res, r.status, protocol::RefusalMessage{r.reason}); }
+void refuse(Response& res, const Refusal& r) { reply(res, r.status, protocol::RefusalMessage{r.reason}); }
 
 // A whole decimal number in [lo, hi]: optional '-', digits, nothing else.
 std::optional<std::int64_t> parseWhole(std::string_view s, std::int64_t lo, std::int64_t hi) {
@@ -62,14 +64,14 @@ std::optional<std::int64_t> parseWhole(std::string_view s, std::int64_t lo, std:
 }
 
 // The one value of query parameter `key`: empty when absent; a refusal when repeated.
-std::optional<std::string> param(const httplib::Request& req, const char* key) {
-    const auto n = req.get_param_value_count(key);
+std::optional<std::string_view> param(const Request& req, const char* key) {
+    const auto n = req.count(key);
     if (n == 0) return std::nullopt;
     if (n > 1) throw Refusal{400, std::string("\"") + key + "\" is given more than once"};
-    return req.get_param_value(key);
+    return req.param(key);
 }
 
-std::int32_t requiredAppId(const httplib::Request& req, const char* key) {
+std::int32_t requiredAppId(const Request& req, const char* key) {
     const auto text = param(req, key);
     if (!text) throw Refusal{400, std::string("\"") + key + "\" is missing"};
     const auto v = parseWhole(*text, INT32_MIN, INT32_MAX);
@@ -112,7 +114,7 @@ std::string fieldFault(const JsonError& e, const Json::Document& doc, std::int32
     return "\"score\" must be a whole number";
 }
 
-ParsedScore parseSubmission(const httplib::Request& req, std::int32_t maxScore) {
+ParsedScore parseSubmission(const Request& req, std::int32_t maxScore) {
     if (!isValidUtf8(req.body)) throw Refusal{400, "the body is not valid UTF-8"};
     Json::Document doc;
     try {
@@ -151,13 +153,42 @@ ParsedScore parseSubmission(const httplib::Request& req, std::int32_t maxScore) 
     return s;
 }
 
-bool isApiPath(const std::string& path) {
-    return path.starts_with("/api/") || path.starts_with("/DataService.svc/");
-}
+bool isApiPath(std::string_view path) { return path.starts_with("/api/") || path.starts_with("/DataService.svc/"); }
 
 // When the current request began, for the access log; set by the pre-routing handler on the
 // thread that serves the request.
 thread_local std::chrono::steady_clock::time_point requestStart{};
+
+// The glue to cpp-httplib: its request as ours, our reply as its.
+Request fromHttplib(const httplib::Request& req) {
+    Request r;
+    r.method = req.method;
+    r.path = req.path;
+    r.body = req.body;
+    r.remoteAddress = req.remote_addr;
+    r.query.reserve(req.params.size());
+    for (const auto& [k, v] : req.params) r.query.emplace_back(k, v);
+    r.headers.reserve(req.headers.size());
+    for (const auto& [k, v] : req.headers) r.headers.emplace_back(k, v);
+    return r;
+}
+
+void toHttplib(Response&& out, httplib::Response& res) {
+    res.status = out.status;
+    for (auto& [name, value] : out.headers) res.set_header(name, value);
+    res.set_content(std::move(out.body), out.contentType.c_str());
+}
+
+// The route's path as the library's pattern (a regular expression), every character literal.
+std::string patternOf(const char* path, bool prefix) {
+    std::string pattern;
+    for (const char* c = path; *c; ++c) {
+        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '/' && *c != '_' && *c != '-') pattern += '\\';
+        pattern += *c;
+    }
+    if (prefix) pattern += ".*";
+    return pattern;
+}
 
 }  // namespace
 
@@ -230,139 +261,166 @@ void Service::stop() {
     }
 }
 
-std::string Service::baseAddress(const std::string& host) const {
+std::string Service::baseAddress(std::string_view host) const {
     // The Host header is the client's own word; use it only when it looks like a host[:port].
     bool plain = !host.empty() && host.size() <= 255;
     for (char c : host) {
         const auto u = static_cast<unsigned char>(c);
         plain = plain && (std::isalnum(u) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']');
     }
-    if (plain) return "http://" + host;
+    if (plain) return "http://" + std::string(host);
     return "http://" + options_.bind + ":" + std::to_string(port_);
 }
 
-std::string Service::clientAddress(const httplib::Request& req) const {
+std::string Service::clientAddress(const Request& req) const {
     const auto& proxies = options_.trustedProxies;
-    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end()) return req.remote_addr;
-    const std::string forwarded = req.get_header_value("X-Forwarded-For");
-    std::string_view last = forwarded;
+    if (std::find(proxies.begin(), proxies.end(), req.remoteAddress) == proxies.end())
+        return std::string(req.remoteAddress);
+    std::string_view last = req.header("X-Forwarded-For");
     if (const auto comma = last.rfind(','); comma != std::string_view::npos) last.remove_prefix(comma + 1);
     while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
     while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
     const bool plain = !last.empty() && last.size() <= 45 && std::all_of(last.begin(), last.end(), [](char c) {
         return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':';
     });
-    return plain ? std::string(last) : req.remote_addr;
+    return std::string(plain ? last : req.remoteAddress);
+}
+
+const Service::Route Service::kRoutes[] = {
+    {"POST", protocol::kSubmitScorePath, false, &Service::submitScore},
+    {"GET", protocol::kTopListPath, false, &Service::topList},
+    {"GET", protocol::kAdsListPath, false, &Service::adsList},
+    {"GET", "/ads/", true, &Service::adImage},
+    {"GET", "/healthz", false, &Service::health},
+};
+
+bool Service::admit(const Request& req, Response& res) {
+    if (!perAddress_.allow(clientAddress(req))) {
+        refuse(res, {429, "too many requests from this address"});
+        return false;
+    }
+    if (isApiPath(req.path) && !sameSecret(options_.password, req.header(protocol::kPasswordHeader))) {
+        refuse(res, {401, "wrong or missing password"});
+        return false;
+    }
+    return true;
+}
+
+void Service::submitScore(const Request& req, Response& res) {
+    const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
+    const ParsedScore s = parseSubmission(req, board_.maxScore());
+    if (!perUid_.allow(s.uid)) throw Refusal{429, "too many submissions for this uid"};
+    Submission sub{appId, s.uid, cleanName(s.username, options_.maxNameChars), s.score};
+    try {
+        const SubmitResult r = board_.submit(sub);
+        protocol::SendScoreResponseMessage message;
+        message.status = "OK";
+        message.username = sub.username;
+        message.best = r.best;
+        message.rank = r.rank;
+        message.total = r.total;
+        reply(res, 200, message);
+    } catch (const StoreError&) {
+        refuse(res, {503, "the score could not be stored"});
+    } catch (const Stopped&) {
+        refuse(res, {503, "the server is stopping"});
+    }
+}
+
+void Service::topList(const Request& req, Response& res) {
+    const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
+    std::int64_t topN = protocol::kTopFive;
+    if (const auto text = param(req, protocol::kTopNKey)) {
+        const auto v = parseWhole(*text, 1, static_cast<std::int64_t>(protocol::kMaxTopN));
+        if (!v) throw Refusal{400, "\"topN\" must be a whole number from 1 to " + std::to_string(protocol::kMaxTopN)};
+        topN = *v;
+    }
+    std::optional<std::int64_t> score;
+    if (const auto text = param(req, protocol::kScoreKey)) {
+        score = parseWhole(*text, INT64_MIN, INT64_MAX);
+        if (!score) throw Refusal{400, "\"score\" must be a whole number"};
+    }
+    const TopList top = board_.top(appId, static_cast<std::size_t>(topN), score.value_or(0));
+    protocol::RankedHighscoreResponseMessage message;
+    message.highscore.reserve(top.entries.size());
+    for (const TopEntry& e : top.entries) message.highscore.push_back({e.username, e.score});
+    // The place of a score only when one was asked about.
+    if (score) message.rank = top.rank;
+    message.total = top.total;
+    reply(res, 200, message);
+}
+
+void Service::adsList(const Request& req, Response& res) {
+    const std::int32_t appId = requiredAppId(req, protocol::kAdsAppIdKey);
+    res.body = ads_.listReply(appId, baseAddress(req.header("Host")));
+    res.contentType = kJson;
+}
+
+void Service::adImage(const Request& req, Response& res) {
+    auto img = ads_.image(req.rest);
+    if (!img) return refuse(res, {404, "no such image"});
+    res.headers.emplace_back("Cache-Control", "public, max-age=3600");
+    res.body = std::move(img->bytes);
+    res.contentType = std::move(img->contentType);
+}
+
+void Service::health(const Request&, Response& res) {
+    if (store_.healthy()) return reply(res, 200, protocol::BaseServerMessage{"OK"});
+    refuse(res, {503, "the store does not answer"});
 }
 
 void Service::routes() {
-    using httplib::Request;
-    using httplib::Response;
     using Handled = httplib::Server::HandlerResponse;
 
-    http_->set_pre_routing_handler([this](const Request& req, Response& res) {
+    http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
         requestStart = std::chrono::steady_clock::now();
-        if (!perAddress_.allow(clientAddress(req))) {
-            refuse(res, {429, "too many requests from this address"});
-            return Handled::Handled;
-        }
-        if (isApiPath(req.path) && !sameSecret(options_.password, req.get_header_value(protocol::kPasswordHeader))) {
-            refuse(res, {401, "wrong or missing password"});
-            return Handled::Handled;
-        }
-        return Handled::Unhandled;
+        Response out;
+        if (admit(fromHttplib(req), out)) return Handled::Unhandled;
+        toHttplib(std::move(out), res);
+        return Handled::Handled;
     });
 
-    // Wraps a handler so that a Refusal becomes its 4xx reply.
-    auto guarded = [](auto handler) {
-        return [handler](const Request& req, Response& res) {
+    for (const Route& route : kRoutes) {
+        auto serve = [this, &route](const httplib::Request& req, httplib::Response& res) {
+            Request in = fromHttplib(req);
+            if (route.prefix) in.rest = in.path.substr(std::strlen(route.path));
+            Response out;
             try {
-                handler(req, res);
+                (this->*route.handler)(in, out);
             } catch (const Refusal& r) {
-                refuse(res, r);
+                out = Response{};
+                refuse(out, r);
             }
+            toHttplib(std::move(out), res);
         };
-    };
-
-    http_->Post(protocol::kSubmitScorePath, guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
-        const ParsedScore s = parseSubmission(req, board_.maxScore());
-        if (!perUid_.allow(s.uid)) throw Refusal{429, "too many submissions for this uid"};
-        Submission sub{appId, s.uid, cleanName(s.username, options_.maxNameChars), s.score};
-        try {
-            const SubmitResult r = board_.submit(sub);
-            protocol::SendScoreResponseMessage message;
-            message.status = "OK";
-            message.username = sub.username;
-            message.best = r.best;
-            message.rank = r.rank;
-            message.total = r.total;
-            reply(res, 200, message);
-        } catch (const StoreError&) {
-            refuse(res, {503, "the score could not be stored"});
-        } catch (const Stopped&) {
-            refuse(res, {503, "the server is stopping"});
+        const std::string pattern = patternOf(route.path, route.prefix);
+        if (std::strcmp(route.method, "POST") == 0) {
+            http_->Post(pattern, serve);
+        } else {
+            http_->Get(pattern, serve);
         }
-    }));
-
-    http_->Get(protocol::kTopListPath, guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
-        std::int64_t topN = protocol::kTopFive;
-        if (const auto text = param(req, protocol::kTopNKey)) {
-            const auto v = parseWhole(*text, 1, static_cast<std::int64_t>(protocol::kMaxTopN));
-            if (!v)
-                throw Refusal{400, "\"topN\" must be a whole number from 1 to " + std::to_string(protocol::kMaxTopN)};
-            topN = *v;
-        }
-        std::optional<std::int64_t> score;
-        if (const auto text = param(req, protocol::kScoreKey)) {
-            score = parseWhole(*text, INT64_MIN, INT64_MAX);
-            if (!score) throw Refusal{400, "\"score\" must be a whole number"};
-        }
-        const TopList top = board_.top(appId, static_cast<std::size_t>(topN), score.value_or(0));
-        protocol::RankedHighscoreResponseMessage message;
-        message.highscore.reserve(top.entries.size());
-        for (const TopEntry& e : top.entries) message.highscore.push_back({e.username, e.score});
-        // The place of a score only when one was asked about.
-        if (score) message.rank = top.rank;
-        message.total = top.total;
-        reply(res, 200, message);
-    }));
-
-    http_->Get(protocol::kAdsListPath, guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, protocol::kAdsAppIdKey);
-        res.set_content(ads_.listReply(appId, baseAddress(req.get_header_value("Host"))), kJson);
-    }));
-
-    http_->Get(R"(/ads/(.*))", [this](const Request& req, Response& res) {
-        auto img = ads_.image(req.matches[1].str());
-        if (!img) return refuse(res, {404, "no such image"});
-        res.set_header("Cache-Control", "public, max-age=3600");
-        res.set_content(std::move(img->bytes), img->contentType.c_str());
-    });
-
-    http_->Get("/healthz", [this](const Request&, Response& res) {
-        if (store_.healthy()) return reply(res, 200, protocol::BaseServerMessage{"OK"});
-        refuse(res, {503, "the store does not answer"});
-    });
+    }
 
     // Anything without a reply of its own (no such route, a body over the limit, a bad
     // request line) still answers in JSON.
-    http_->set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
-        if (!res.body.empty()) return Handled::Unhandled;
-        const char* reason = res.status == 404   ? "no such route"
-                             : res.status == 413 ? "the body is too large"
-                                                 : "bad request";
-        res.set_content(Json::write(protocol::RefusalMessage{reason}), kJson);
-        return Handled::Handled;
-    }));
+    http_->set_error_handler(
+        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
+            if (!res.body.empty()) return Handled::Unhandled;
+            const char* reason = res.status == 404   ? "no such route"
+                                 : res.status == 413 ? "the body is too large"
+                                                     : "bad request";
+            res.set_content(Json::write(protocol::RefusalMessage{reason}), kJson);
+            return Handled::Handled;
+        }));
 
-    http_->set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
-        refuse(res, {500, "internal error"});
+    http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+        Response out;
+        refuse(out, {500, "internal error"});
+        toHttplib(std::move(out), res);
     });
 
     if (accessLog_) {
-        http_->set_logger([this](const Request& req, const Response& res) {
+        http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             const auto us = requestStart == std::chrono::steady_clock::time_point{}
                                 ? 0
                                 : std::chrono::duration_cast<std::chrono::microseconds>(
@@ -370,8 +428,8 @@ void Service::routes() {
                                       .count();
             requestStart = {};
             // The query carries names and ids: it stays out of the log.
-            accessLog_(req.method + " " + printable(req.path) + " " +
-                       std::to_string(res.status) + " " + std::to_string(us) + "us");
+            accessLog_(req.method + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
+                       std::to_string(us) + "us");
         });
     }
 }

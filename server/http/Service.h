@@ -7,13 +7,15 @@
 //   GET  /DataService.svc/json/GetAdsList?AppId=
 //   GET  /ads/NAME      public
 //   GET  /healthz       public
-// The API routes answer 401 without the matching "Password" header. Every error is a JSON
-// object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
+// A route's path is matched exactly (a prefix route: its prefix), method included. Every path
+// under /api/ and /DataService.svc/ answers 401 without the matching "Password" header. Every
+// error is a JSON object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
 #pragma once
 
 #include "protocol/Wire.h"
 #include "server/board/Leaderboard.h"
 #include "server/http/AdsCatalog.h"
+#include "server/http/Exchange.h"
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
 
@@ -29,7 +31,6 @@
 
 namespace httplib {
 class Server;
-struct Request;
 }
 
 namespace vantrel::server {
@@ -68,9 +69,29 @@ public:
     void stop();
 
 private:
+    using Handler = void (Service::*)(const Request&, Response&);
+    struct Route {
+        const char* method;  // "GET" or "POST"
+        const char* path;
+        bool prefix;  // every path below `path`, its rest in Request::rest
+        Handler handler;
+    };
+    static const Route kRoutes[];
+
+    // The handlers. Each throws a Refusal (Service.cpp) for input it refuses.
+    void submitScore(const Request& req, Response& res);
+    void topList(const Request& req, Response& res);
+    void adsList(const Request& req, Response& res);
+    void adImage(const Request& req, Response& res);
+    void health(const Request& req, Response& res);
+
+    // Before any route: the rate per client address and the password of the API paths. Fills
+    // `res` and returns false for a request refused there.
+    bool admit(const Request& req, Response& res);
+    // Hands the routes and the steps around them to the connection layer.
     void routes();
-    std::string baseAddress(const std::string& host) const;
-    std::string clientAddress(const httplib::Request& req) const;
+    std::string baseAddress(std::string_view host) const;
+    std::string clientAddress(const Request& req) const;
 
     ServiceOptions options_;
     Leaderboard& board_;

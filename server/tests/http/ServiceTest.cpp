@@ -320,6 +320,17 @@ TEST_P(Http, OtherRoutesAnswer404InJson) {
     auto r = post("/api/score/gethigherscore?appId=1", "{}");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
+    // A route's path is matched letter for letter: a look-alike outside the password's paths
+    // reaches no handler.
+    for (const char* path : {"/DataServiceXsvc/json/GetAdsList?AppId=42", "/DataService.svc/json/GetAdsList/x"}) {
+        SCOPED_TRACE(path);
+        for (const httplib::Headers& headers : {gameHeaders(), httplib::Headers{}}) {
+            auto other = get(path, headers);
+            ASSERT_TRUE(other);
+            EXPECT_NE(other->status, 200) << other->body;
+            EXPECT_TRUE(Json::parse(other->body).contains("error")) << other->body;
+        }
+    }
 }
 
 TEST_P(Http, TheAccessLogHasOneLineWithoutTheQueryPerRequest) {
