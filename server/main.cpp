@@ -13,12 +13,12 @@
 #include "server/http/AdsCatalog.h"
 #include "server/http/AdsLocation.h"
 #include "server/http/Service.h"
-#include "server/protocol/Records.h"
 #include "server/store/Store.h"
 #include "server/store/postgres/ConnectionString.h"
 #include "server/store/sqlite/SqliteStore.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
 
 #include <pthread.h>
 #include <signal.h>
@@ -155,7 +155,7 @@ int backup(const std::string& db, const std::string& out) {
 int writePasswordFile(const std::string& settings, const std::string& out) {
     std::ifstream in(settings, std::ios::binary);
     if (!in) throw std::runtime_error("cannot read " + settings);
-    const auto doc = vantrel::protocol::Json::parse(in, nullptr, false);
+    const auto doc = nlohmann::json::parse(in, nullptr, false);
     if (!doc.is_object() || !doc.contains("servicePassword") || !doc["servicePassword"].is_string())
         throw std::runtime_error(settings + " holds no \"servicePassword\" text");
     const std::string pw = doc["servicePassword"].get<std::string>();

@@ -1,18 +1,21 @@
 // The HTTP face of the server: routes, the service password, input checks, limits and the
 // access log. It owns no data: scores go to the Leaderboard, ads come from the AdsCatalog.
 //
-// Routes:
-//   POST /api/score/updatescore?appId=&uid=&username=&score=   body {"uid","username","score","url"}
+// Routes (paths, keys and records in protocol/):
+//   POST /api/score/updatescore?appId=&uid=&username=&score=   body SendScore
 //   GET  /api/score/gethigherscore?appId=&topN=&score=
 //   GET  /DataService.svc/json/GetAdsList?AppId=
 //   GET  /ads/NAME      public
 //   GET  /healthz       public
-// The API routes answer 401 without the matching "Password" header. Every error is a JSON
-// object {"error": "..."} with a 4xx or 503 status.
+// A route's path is matched exactly (a prefix route: its prefix), method included. Every path
+// under /api/ and /DataService.svc/ answers 401 without the matching "Password" header. Every
+// error is a JSON object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
 #pragma once
 
+#include "protocol/Wire.h"
 #include "server/board/Leaderboard.h"
 #include "server/http/AdsCatalog.h"
+#include "server/http/Exchange.h"
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
 
@@ -28,7 +31,6 @@
 
 namespace httplib {
 class Server;
-struct Request;
 }
 
 namespace vantrel::server {
@@ -39,7 +41,7 @@ struct ServiceOptions {
     std::string password;  // must not be empty
     std::size_t threads = 128;  // requests served at once; a submission holds its thread until committed
     std::size_t maxBody = 4096;
-    std::size_t maxNameChars = 20;
+    std::size_t maxNameChars = protocol::kMaxNameChars;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
     // Addresses of reverse proxies (nginx in front): for requests from them the client is the
@@ -67,9 +69,29 @@ public:
     void stop();
 
 private:
+    using Handler = void (Service::*)(const Request&, Response&);
+    struct Route {
+        const char* method;  // "GET" or "POST"
+        const char* path;
+        bool prefix;  // every path below `path`, its rest in Request::rest
+        Handler handler;
+    };
+    static const Route kRoutes[];
+
+    // The handlers. Each throws a Refusal (Service.cpp) for input it refuses.
+    void submitScore(const Request& req, Response& res);
+    void topList(const Request& req, Response& res);
+    void adsList(const Request& req, Response& res);
+    void adImage(const Request& req, Response& res);
+    void health(const Request& req, Response& res);
+
+    // Before any route: the rate per client address and the password of the API paths. Fills
+    // `res` and returns false for a request refused there.
+    bool admit(const Request& req, Response& res);
+    // Hands the routes and the steps around them to the connection layer.
     void routes();
-    std::string baseAddress(const std::string& host) const;
-    std::string clientAddress(const httplib::Request& req) const;
+    std::string baseAddress(std::string_view host) const;
+    std::string clientAddress(const Request& req) const;
 
     ServiceOptions options_;
     Leaderboard& board_;

@@ -7,19 +7,14 @@
 
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
+#include "protocol/Wire.h"
 #include "src/core/Settings.h"
 #include "src/online/Failure.h"
 
 namespace vantrel {
 
 std::vector<std::pair<std::string, std::string>> BaseOnline::requestHeaders() {
-    return {
-        {"accept", "application/json"},
-        {"accept-encoding", "gzip, deflate"},
-        {"accept-language", "en-US,en;q=0.8"},
-        {"UserName", "Android"},
-        {"Password", Settings::instance().servicePassword()},
-    };
+    return protocol::requestHeaders(Settings::instance().servicePassword());
 }
 
 std::string BaseOnline::shortest(float value) {
@@ -45,7 +40,7 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Fin
     options.headers = requestHeaders();
     if (data) {
         options.body = std::move(dataSend);
-        options.contentType = "application/json; charset=utf-8";
+        options.contentType = protocol::kJsonContentType;
     }
     engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
 

@@ -19,7 +19,7 @@
 
 #include "engine/task/Task.h"
 #include "src/core/Singleton.h"
-#include "src/online/Json.h"
+#include "src/online/Messages.h"
 
 namespace vantrel {
 

@@ -17,7 +17,8 @@ void fetch(engine::Text& score, std::function<void(const OptString&)> onReply) {
     const int32_t best = GameContainer::Instance().BestScore;
     score.text = std::to_string(best);
     const GetTopScore request;
-    BaseOnline::Instance().SendData(*request.url + "&score=" + std::to_string(best), nullptr, std::move(onReply));
+    BaseOnline::Instance().SendData(*request.url + "&" + protocol::kScoreKey + "=" + std::to_string(best), nullptr,
+                                    std::move(onReply));
 }
 
 void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const OptString& recMess) {

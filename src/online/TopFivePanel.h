@@ -11,7 +11,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
 #include "src/online/HighscoreItem.h"
-#include "src/online/Json.h"
+#include "src/online/Messages.h"
 #include "src/ui/IState.h"
 
 namespace vantrel {

@@ -1,7 +1,6 @@
 #include "server/store/postgres/PostgresStore.h"
 
-#include "server/protocol/Records.h"
-
+#include <nlohmann/json.hpp>
 #include <pqxx/pqxx>
 
 #include <algorithm>
@@ -13,7 +12,7 @@
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using Json = nlohmann::ordered_json;
 
 // Each entry brings the schema from version i to i + 1: the embedded store's table, and the
 // sequence that orders equal bests across every process.

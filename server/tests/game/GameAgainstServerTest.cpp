@@ -1,7 +1,7 @@
 // The real game, headless, against a real server process: what a new player's first runs do.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "server/protocol/Records.h"
 #include "support/InProcessServer.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -12,7 +12,7 @@
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using Json = nlohmann::ordered_json;
 using testing::gameHeaders;
 using testing::kTestPassword;
 using testing::ServerProcess;

@@ -1,7 +1,7 @@
 // vantrel-server as an operator runs it: its command line, its password, its signals, kill -9.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "server/protocol/Records.h"
 #include "server/store/Store.h"
 #include "support/InProcessServer.h"
 #include "support/ServerProcess.h"
@@ -23,7 +23,7 @@
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using Json = nlohmann::ordered_json;
 using testing::gameHeaders;
 using testing::kTestPassword;
 using testing::Load;

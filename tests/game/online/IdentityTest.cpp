@@ -7,31 +7,10 @@
 #include "engine/platform/Prefs.h"
 #include "src/core/TagDefine.h"
 #include "src/online/Identity.h"
-#include "src/online/ScoreMessages.h"
 #include "tests/support/OnlineFixture.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
-
-TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherByte) {
-    struct Case {
-        std::string in, out;
-    };
-    const Case cases[] = {
-        {"", ""},
-        {"AZaz09-._~", "AZaz09-._~"},
-        {"Ann & Bob", "Ann%20%26%20Bob"},
-        {"a+b=c?d/e#f%", "a%2Bb%3Dc%3Fd%2Fe%23f%25"},
-        {"J\xC3\xBCrgen \xE5\xA4\xAA\xE9\x83\x8E", "J%C3%BCrgen%20%E5%A4%AA%E9%83%8E"},
-        {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(percentEncode(c.in), c.out) << c.in;
-}
-
-TEST(PercentEncode, SubmissionAddressCarriesFourParametersInOrder) {
-    EXPECT_EQ(SendScore::submissionUrl("http://127.0.0.1:8080", "ab12", "Zoë & me", 12),
-              "http://127.0.0.1:8080/api/score/updatescore?appId=1&uid=ab12&username=Zo%C3%AB%20%26%20me&score=12");
-}
 
 class IdentityTest : public testsupport::OnlineTest {};
 

@@ -11,6 +11,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/InputField.h"
+#include "protocol/Wire.h"
 #include "src/core/Settings.h"
 #include "src/core/TagDefine.h"
 #include "src/online/HighscoreDeathPanel.h"
@@ -178,7 +179,8 @@ TEST_F(ScoreBoard, NameFieldStartsWithTheDeviceNameAndStoresEveryKeystroke) {
     EXPECT_EQ(field.text(), Identity::deviceName());
     EXPECT_EQ(HighscoreDeathPanel::Instance().playerName->text(), Identity::deviceName());
     EXPECT_FALSE(prefs.hasKey(TagDefine::PlayerName)) << "filling the field stores nothing";
-    EXPECT_EQ(field.characterLimit, 20);
+    // The field takes as many letters as the server keeps of a name.
+    EXPECT_EQ(static_cast<std::size_t>(field.characterLimit), protocol::kMaxNameChars);
 
     click("rankBtn");
     click("HighscorePanel/playerName");

@@ -1,9 +1,9 @@
-#include "server/protocol/Text.h"
+#include "server/http/Text.h"
 
 #include <cstdint>
 #include <cstdio>
 
-namespace vantrel::protocol {
+namespace vantrel::server {
 namespace {
 
 // Length of the UTF-8 sequence at `s[i]` and its code point; 0 when malformed.
@@ -79,4 +79,4 @@ std::string printable(std::string_view s) {
     return out;
 }
 
-}  // namespace vantrel::protocol
+}  // namespace vantrel::server

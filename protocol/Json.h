@@ -1,8 +1,8 @@
 #pragma once
-// Records and their JSON. A record is a plain struct with public fields; its JSON object has
-// one key per field, named exactly as the field, written in declaration order. A record lists
-// its fields, in declaration order, in a `fields` template; a derived record lists its base's
-// fields first, then its own:
+// Records and their JSON, as the game and the server both read and write them. A record is a
+// plain struct with public fields; its JSON object has one key per field, named exactly as the
+// field, written in declaration order. A record lists its fields, in declaration order, in a
+// `fields` template; a derived record lists its base's fields first, then its own:
 //
 //   struct ServerMessage : BaseServerMessage {
 //       OptString message;
@@ -19,37 +19,16 @@
 // Reading: keys the record lacks are ignored; fields whose keys are missing, or whose value
 // is null, keep their defaults (absent text, 0, false, an empty list, a default record). A
 // value of the wrong kind, a number out of range or text that is not a JSON object throws
-// JsonError. Writing: absent text and absent optionals are written as null, so absent stays
-// distinct from the empty text. The text is UTF-8 without a byte-order mark.
+// JsonError, which names the key and the kind of fault. Writing: absent text and absent
+// optionals are written as null, so absent stays distinct from the empty text; a field listed
+// as `v("rank", rank, omitWhenAbsent)` is left out instead while it is absent. The text is
+// UTF-8 without a byte-order mark.
 //
 // Text fields should be OptString unless the empty text and no text mean the same thing.
 // A record that is sent as a request body also names its type for the log:
 //   static constexpr const char* kTypeName = "SendScore";
 // JSON carried inside a JSON string (a text field holding a whole document) is read in two
 // steps: read the outer record, then Json::read<Inner>(*outer.field).
-//
-// The ads list, for example, is declared like this (every key of the format is a field, the
-// unused ones too, so the reader accepts them):
-//
-//   struct AdsRawData {
-//       OptString GetAdsListResult;             // the JSON text of an AdsResponseMessage
-//       template <class V> void fields(V& v) { v("GetAdsListResult", GetAdsListResult); }
-//   };
-//   struct SizeModel { int32_t SizeId = 0; OptString SizeName; int32_t Width = 0, Height = 0; ... };
-//   struct AdsModel {
-//       int64_t AdId = 0; OptString AdName; int32_t AdTypeId = 0; OptString AdType;
-//       OptString Content; OptString LinkUrl; SizeModel Size; int32_t PlacementId = 0;
-//       PlacementModel Placement;
-//       template <class V> void fields(V& v) { v("AdId", AdId); v("AdName", AdName); ... }
-//   };
-//   struct AdsProviderModel {
-//       int32_t ProviderId = 0; OptString ProviderName;
-//       std::vector<AdsModel> Ads; std::vector<AdmobAdUnitModel> AdmobAdUnits; ...
-//   };
-//   struct AdsResponseMessage : BaseServerMessage {        // Messages.h
-//       AdsProviderModel Data;
-//       template <class V> void fields(V& v) { BaseServerMessage::fields(v); v("Data", Data); }
-//   };
 //
 //   const auto raw = Json::read<AdsRawData>(recMess);               // throws JsonError
 //   const auto ads = Json::read<AdsResponseMessage>(raw.GetAdsListResult);
@@ -62,26 +41,50 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-namespace vantrel {
+namespace vantrel::protocol {
 
 // Text that may be absent. Absent (no text at all) is distinct from the empty text.
 using OptString = std::optional<std::string>;
 
 class JsonError : public std::runtime_error {
 public:
-    explicit JsonError(const std::string& what) : std::runtime_error(what) {}
+    enum class Kind {
+        NotJson,     // no text, or text that does not parse
+        WrongKind,   // a value that is not what its field holds (text for a number, 1.5 for a whole one)
+        OutOfRange,  // a whole number too large or too small for its field
+        Missing,     // thrown by a caller: a value its record needs is absent
+    };
+    explicit JsonError(const std::string& what) : JsonError(Kind::Missing, "", what) {}
+    JsonError(Kind kind, std::string key, const std::string& what)
+        : std::runtime_error(what), kind_(kind), key_(std::move(key)) {}
+
+    Kind kind() const { return kind_; }
+    // The path of the value at fault, as "Data.Ads[0].AdId"; empty for the document itself.
+    const std::string& key() const { return key_; }
+
+private:
+    Kind kind_;
+    std::string key_;
 };
+
+// Marks a field that is written only while it holds a value (see above).
+struct OmitWhenAbsent {};
+inline constexpr OmitWhenAbsent omitWhenAbsent{};
 
 namespace jsondetail {
 
 struct Probe {
     template <class T>
     void operator()(const char*, T&) {}
+    template <class T>
+    void operator()(const char*, T&, OmitWhenAbsent) {}
 };
 
 template <class T>
@@ -105,6 +108,10 @@ struct Writer {
     template <class T>
     void operator()(const char* key, const T& v) {
         (*out)[key] = toValue(v);
+    }
+    template <class T>
+    void operator()(const char* key, const std::optional<T>& v, OmitWhenAbsent) {
+        if (v) (*out)[key] = toValue(*v);
     }
 };
 
@@ -141,21 +148,27 @@ struct Reader {
         if (it == in->end() || it->is_null()) return;
         fromValue(*it, v, where->empty() ? std::string(key) : *where + "." + key);
     }
+    template <class T>
+    void operator()(const char* key, T& v, OmitWhenAbsent) {
+        (*this)(key, v);
+    }
 };
 
-[[noreturn]] inline void wrongKind(const std::string& where, const char* expected) {
-    throw JsonError("JSON value " + (where.empty() ? std::string("at the top") : "\"" + where + "\"") +
-                    " is not " + expected);
+[[noreturn]] inline void fault(JsonError::Kind kind, const std::string& where, const char* expected) {
+    throw JsonError(kind, where,
+                    "JSON value " + (where.empty() ? std::string("at the top") : "\"" + where + "\"") + " is not " +
+                        expected);
 }
 
 template <class T>
 void fromValue(const nlohmann::json& j, T& v, const std::string& where) {
+    using Kind = JsonError::Kind;
     if constexpr (IsOptional<T>::value) {
         typename T::value_type inner{};
         fromValue(j, inner, where);
         v = std::move(inner);
     } else if constexpr (IsVector<T>::value) {
-        if (!j.is_array()) wrongKind(where, "a list");
+        if (!j.is_array()) fault(Kind::WrongKind, where, "a list");
         T list;
         list.reserve(j.size());
         for (size_t i = 0; i < j.size(); ++i) {
@@ -165,33 +178,60 @@ void fromValue(const nlohmann::json& j, T& v, const std::string& where) {
         }
         v = std::move(list);
     } else if constexpr (Record<T>) {
-        if (!j.is_object()) wrongKind(where, "an object");
+        if (!j.is_object()) fault(Kind::WrongKind, where, "an object");
         Reader r{&j, &where};
         v.fields(r);
     } else if constexpr (std::is_same_v<T, std::string>) {
-        if (!j.is_string()) wrongKind(where, "a text");
+        if (!j.is_string()) fault(Kind::WrongKind, where, "a text");
         v = j.get<std::string>();
     } else if constexpr (std::is_same_v<T, bool>) {
-        if (!j.is_boolean()) wrongKind(where, "true or false");
+        if (!j.is_boolean()) fault(Kind::WrongKind, where, "true or false");
         v = j.get<bool>();
     } else if constexpr (std::is_integral_v<T>) {
         if (j.is_number_unsigned()) {
             const auto u = j.get<uint64_t>();
-            if (u > static_cast<uint64_t>(std::numeric_limits<T>::max())) wrongKind(where, "a number in range");
+            if (u > static_cast<uint64_t>(std::numeric_limits<T>::max()))
+                fault(Kind::OutOfRange, where, "a number in range");
             v = static_cast<T>(u);
         } else if (j.is_number_integer()) {
             const auto s = j.get<int64_t>();
             if (s < static_cast<int64_t>(std::numeric_limits<T>::min()) ||
                 s > static_cast<int64_t>(std::numeric_limits<T>::max()))
-                wrongKind(where, "a number in range");
+                fault(Kind::OutOfRange, where, "a number in range");
             v = static_cast<T>(s);
         } else {
-            wrongKind(where, "a whole number");
+            fault(Kind::WrongKind, where, "a whole number");
         }
     } else {
         static_assert(std::is_floating_point_v<T>, "not a JSON field type");
-        if (!j.is_number()) wrongKind(where, "a number");
+        if (!j.is_number()) fault(Kind::WrongKind, where, "a number");
         v = j.get<T>();
+    }
+}
+
+template <class T>
+void fill(T& v);
+
+struct Filler {
+    template <class T>
+    void operator()(const char*, T& v) {
+        fill(v);
+    }
+    // Absent is what such a field means to say.
+    template <class T>
+    void operator()(const char*, T&, OmitWhenAbsent) {}
+};
+
+template <class T>
+void fill(T& v) {
+    if constexpr (IsOptional<T>::value) {
+        if (!v) v.emplace();
+        fill(*v);
+    } else if constexpr (IsVector<T>::value) {
+        for (auto& e : v) fill(e);
+    } else if constexpr (Record<T>) {
+        Filler f;
+        v.fields(f);
     }
 }
 
@@ -201,22 +241,34 @@ void fromValue(const nlohmann::json& j, T& v, const std::string& where) {
 struct Json {
     Json() = delete;
 
+    // A document already parsed (see parse()).
+    using Document = nlohmann::json;
+
     template <jsondetail::Record R>
     static std::string write(const R& record) {
         return jsondetail::toValue(record).dump();
     }
 
-    template <jsondetail::Record R>
-    static R read(const std::string& text) {
-        nlohmann::json doc;
+    // The text as a JSON document of any kind; throws JsonError (NotJson).
+    static Document parse(std::string_view text) {
         try {
-            doc = nlohmann::json::parse(text);
+            return Document::parse(text);
         } catch (const nlohmann::json::exception& e) {
-            throw JsonError(std::string("JSON parse error: ") + e.what());
+            throw JsonError(JsonError::Kind::NotJson, "", std::string("JSON parse error: ") + e.what());
         }
+    }
+
+    // For a reader that looks at the document itself before or after the record.
+    template <jsondetail::Record R>
+    static R readDocument(const Document& doc) {
         R record{};
         jsondetail::fromValue(doc, record, "");
         return record;
+    }
+
+    template <jsondetail::Record R>
+    static R read(const std::string& text) {
+        return readDocument<R>(parse(text));
     }
 
     template <jsondetail::Record R>
@@ -227,9 +279,17 @@ struct Json {
     // Absent text is no JSON at all.
     template <jsondetail::Record R>
     static R read(const OptString& text) {
-        if (!text) throw JsonError("JSON parse error: no text");
+        if (!text) throw JsonError(JsonError::Kind::NotJson, "", "JSON parse error: no text");
         return read<R>(*text);
+    }
+
+    // Gives every absent text, nested record and list of `record` its empty form, all the way
+    // down, so that a writer sends every key with a value. Fields marked omitWhenAbsent stay as
+    // they are.
+    template <jsondetail::Record R>
+    static void fillAbsent(R& record) {
+        jsondetail::fill(record);
     }
 };
 
-}  // namespace vantrel
+}  // namespace vantrel::protocol

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace vantrel::protocol {
+namespace vantrel::server {
 
 // True when `s` is well-formed UTF-8 (no overlong forms, no surrogates, at most U+10FFFF).
 bool isValidUtf8(std::string_view s);
@@ -17,4 +17,4 @@ std::string cleanName(std::string_view s, std::size_t maxChars);
 // and shows exactly what arrived.
 std::string printable(std::string_view s);
 
-}  // namespace vantrel::protocol
+}  // namespace vantrel::server
