@@ -15,6 +15,7 @@ namespace {
 
 // Sized fonts kept open before trim() closes them; a steady screen uses far fewer.
 constexpr size_t kMaxOpenFonts = 64;
+constexpr size_t kMaxLookups = 4096;
 
 std::string boldSibling(const std::string& file) {
     const std::filesystem::path p(file);
@@ -34,16 +35,22 @@ std::string hex(uint32_t cp) {
 // The system's fonts in fontconfig's order for a sans-serif label, one list per style. Built
 // the first time a code point is missing from every face.
 struct FontStack::System {
-    bool tried = false;
+    // Stacks holding fontconfig: the last one to go lets it go (what it loads for the process
+    // is freed only then). Nothing else in the engine uses fontconfig.
+    static inline int users = 0;
+    bool tried = false, holds = false;
     FcFontSet* sorted[2] = {nullptr, nullptr};
 
     ~System() {
         for (FcFontSet* s : sorted)
             if (s) FcFontSetDestroy(s);
+        if (holds && --users == 0) FcFini();
     }
     void load() {
         tried = true;
         if (!FcInit()) return;
+        holds = true;
+        ++users;
         for (int bold = 0; bold < 2; ++bold) {
             FcPattern* pat = FcPatternCreate();
             FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8*>("sans-serif"));
@@ -162,6 +169,8 @@ int FontStack::faceFor(uint32_t cp, bool bold, int prefer) {
     for (int face : chain_[bold ? 1 : 0])
         if (provides(face, cp)) return face;
     if (systemFallback_) {
+        // Names from outside may hold any code points: the memo of searches stays small.
+        if (lookedUp_.size() >= kMaxLookups) lookedUp_.clear();
         const uint64_t key = (static_cast<uint64_t>(cp) << 1) | (bold ? 1 : 0);
         auto [it, fresh] = lookedUp_.try_emplace(key, -1);
         if (fresh) it->second = systemFace(cp, bold);

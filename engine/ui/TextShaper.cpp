@@ -31,12 +31,13 @@ bool neutralScript(hb_script_t s) {
     return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
 }
 
-// Joiners, bidi marks and variation selectors: they belong to the cluster before them, whether
-// or not the face lists them, and a run cut at one would shape both halves wrongly.
+// Joiners, bidi marks, variation selectors and control characters draw nothing of their own:
+// they stay with the face before them whether or not it lists them (a run cut at a joiner would
+// shape both halves wrongly), and no font is searched for them.
 bool clings(uint32_t cp) {
     const hb_unicode_general_category_t c = hb_unicode_general_category(unicode(), cp);
-    return c == HB_UNICODE_GENERAL_CATEGORY_FORMAT || (cp >= 0xFE00 && cp <= 0xFE0F) ||
-           (cp >= 0xE0100 && cp <= 0xE01EF);
+    return c == HB_UNICODE_GENERAL_CATEGORY_FORMAT || c == HB_UNICODE_GENERAL_CATEGORY_CONTROL ||
+           (cp >= 0xFE00 && cp <= 0xFE0F) || (cp >= 0xE0100 && cp <= 0xE01EF);
 }
 
 // Marks and common signs (spaces, digits, punctuation) stay with the face before them when it
@@ -144,6 +145,7 @@ TTF_Font* TextShaper::prepareFont(const GlyphRun& run, int size) {
 
 ShapedLine TextShaper::shape(const std::string& text, size_t begin, size_t end, int size, bool bold) {
     ShapedLine line;
+    if (!fonts_.hasPrimary()) return line;
     end = std::min(end, text.size());
     std::vector<CodePoint> cps;
     for (size_t i = begin; i < end;) {
@@ -160,9 +162,8 @@ ShapedLine TextShaper::shape(const std::string& text, size_t begin, size_t end, 
     for (size_t i = 0; i < cps.size(); ++i) {
         const uint32_t cp = cps[i].cp;
         int face;
-        if (prevFace >= 0 && clings(cp)) face = prevFace;
+        if (clings(cp)) face = prevFace >= 0 ? prevFace : fonts_.primary(bold);
         else face = fonts_.faceFor(cp, bold, follows(cp) ? prevFace : -1);
-        if (face < 0) return line;
         prevFace = face;
         const uint32_t script = plainScript(scripts[i]) ? 0 : hb_script_to_iso15924_tag(scripts[i]);
         const bool rtl = levels[i] % 2 != 0;
