@@ -17,6 +17,14 @@ json atY(json place, float y) {
     return place;
 }
 
+// Whatever the server or the player sends stays on one line in its rect: drawn smaller, down to
+// the layout's "minFont", then cut.
+engine::Text& fitted(engine::Text& t, const json& place) {
+    t.fitLine = true;
+    t.minFontSize = place.at("minFont").get<int>();
+    return t;
+}
+
 // The parts both panels share: a dimmed screen under the card (the background button), the
 // card with its five rows, the own best and the name field.
 template <class Panel>
@@ -50,11 +58,11 @@ TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, co
                                    atY(ui.at("row"), first + step * static_cast<float>(i)));
         image(row, "", i % 2 == 0 ? Color(0.91f, 0.93f, 0.98f, 1) : Color(0.97f, 0.97f, 0.99f, 1), false);
         auto& item = row.addComponent<HighscoreItem>();
-        auto& no = label(scene, "no", row, std::to_string(i + 1), kInk, ui.at("no"));
+        auto& no = fitted(label(scene, "no", row, std::to_string(i + 1), kInk, ui.at("no")), ui.at("no"));
         no.bold = true;
-        auto& user = label(scene, "username", row, "-", kInk, ui.at("username"));
+        auto& user = fitted(label(scene, "username", row, "-", kInk, ui.at("username")), ui.at("username"));
         user.alignment = engine::TextAlign::MiddleLeft;
-        auto& points = label(scene, "score", row, "-", kInk, ui.at("rowScore"));
+        auto& points = fitted(label(scene, "score", row, "-", kInk, ui.at("rowScore")), ui.at("rowScore"));
         points.alignment = engine::TextAlign::MiddleRight;
         points.bold = true;
         item.no = Ref<engine::Text>(&no);
@@ -67,7 +75,7 @@ TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, co
     // Directly under the visual root, where a script or a dump looks for it.
     json bestPlace = ui.at("best");
     for (int k = 0; k < 2; ++k) bestPlace.at("at")[k] = bestPlace.at("at")[k].get<float>() + cardAt.at(k).get<float>();
-    auto& best = label(scene, "score", gui, "0", roadColorOf(cfg, 0), bestPlace);
+    auto& best = fitted(label(scene, "score", gui, "0", roadColorOf(cfg, 0), bestPlace), bestPlace);
     best.bold = true;
     best.alignment = engine::TextAlign::MiddleLeft;
     panel.score = Ref<engine::Text>(&best);
@@ -75,7 +83,7 @@ TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, co
     label(scene, "NameCaption", card, "YOUR NAME (tap to edit)", kInk, ui.at("nameCaption"));
     GameObject& box = uiObject(scene, "playerName", card, ui.at("name"));
     image(box, "", Color(0.92f, 0.93f, 0.97f, 1));
-    auto& text = label(scene, "Text", box, "", kInk, ui.at("nameText"));
+    auto& text = fitted(label(scene, "Text", box, "", kInk, ui.at("nameText")), ui.at("nameText"));
     auto& hint = label(scene, "Placeholder", box, "your name", Color(0.5f, 0.5f, 0.6f, 1), ui.at("nameText"));
     auto& input = box.addComponent<engine::InputField>();
     input.textComponent = Ref<engine::Text>(&text);

@@ -88,7 +88,11 @@ void InputField::moveCaret(int codePoints) {
 void InputField::update() { showText(); }
 
 void InputField::showText() {
-    if (Text* label = textComponent.tryGet(); label && label->text != text_) label->text = text_;
+    if (Text* label = textComponent.tryGet()) {
+        label->wrap = false;
+        label->fitLine = true;
+        if (label->text != text_) label->text = text_;
+    }
     if (Text* ph = placeholder.tryGet()) ph->hiddenByOwner_ = !text_.empty();
 }
 

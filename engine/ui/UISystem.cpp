@@ -208,19 +208,33 @@ void UISystem::Impl::drawText(Painter& painter, Text& t, Rect rect) {
     InputField* f = focused.tryGet();
     const bool caretHere = f && f->focused_ && f->textComponent.raw() == &t;
     if (t.text.empty() && !caretHere) return;
-    TextRaster* r = text.prepare(t, rect.w);
+    TextRaster* r = text.prepare(t, rect.w, rect.h, caretHere);
     if (!r) return;
-    const Rect dst = TextRenderer::place(*r, rect, t.alignment);
-    if (r->texture && t.color.a > 0)
-        painter.drawTexture(*r->texture, {0, 0, static_cast<float>(r->width), static_cast<float>(r->height)}, dst,
-                            t.color);
+    Rect dst = TextRenderer::place(*r, rect, t.alignment);
+    Rect src{0, 0, static_cast<float>(r->width), static_cast<float>(r->height)};
+    const float caretW = std::max(2.0f, std::round(static_cast<float>(r->shownSize) / 16.0f));
+    const size_t caretByte = caretHere ? std::min(f->caret_, r->shown.size()) : 0;
+    float scroll = 0;
+    if (caretHere && t.fitLine && static_cast<float>(r->width) > rect.w) {
+        // Too long even at the smallest size: the rect shows the part of the line around the
+        // caret, moving only as far as it must.
+        const float view = std::max(1.0f, std::floor(rect.w));
+        const float at = text.caretOffset(*r, caretByte).x;
+        scroll = r->scrollX;
+        if (at + caretW > scroll + view) scroll = at + caretW - view;
+        if (at < scroll) scroll = at;
+        scroll = std::clamp(scroll, 0.0f, std::max(0.0f, static_cast<float>(r->width) + caretW - view));
+        r->scrollX = scroll;
+        src = {scroll, 0, std::min(view, static_cast<float>(r->width) - scroll), src.h};
+        dst = {std::round(rect.x), dst.y, src.w, dst.h};
+    }
+    if (r->texture && t.color.a > 0 && src.w > 0) painter.drawTexture(*r->texture, src, dst, t.color);
     if (!caretHere) return;
     const double since = engine->time().unscaledTime - focusedAt;
     if (std::fmod(since, kCaretBlink) >= kCaretBlink / 2) return;
-    const Vec2 at = text.caretOffset(*r, std::min(f->caret_, r->text.size()));
-    const float w = std::max(2.0f, std::round(static_cast<float>(r->fontSize) / 16.0f));
+    const Vec2 at = text.caretOffset(*r, caretByte);
     const float h = static_cast<float>(r->lineHeight);
-    painter.fillRect({dst.x + at.x, dst.y + dst.h - at.y - h, w, h}, t.color);
+    painter.fillRect({dst.x + at.x - scroll, dst.y + dst.h - at.y - h, caretW, h}, t.color);
 }
 
 void UISystem::Impl::drawImage(Painter& painter, const Image& img, Rect rect) {
