@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <stdexcept>
 
 namespace vantrel {
@@ -116,7 +117,7 @@ std::string valueFault(const std::string& path, const json& v, const std::string
 void ValueGroup::declare(const char* key, const void* member, Reader read) {
     const std::ptrdiff_t offset = static_cast<const char*>(member) - reinterpret_cast<const char*>(this);
     for (const Field& f : fields_)
-        if (std::string(f.key) == key || f.offset == offset)
+        if (std::strcmp(f.key, key) == 0 || f.offset == offset)
             throw std::logic_error(std::string("scene value '") + key + "' is declared over '" + f.key + "'");
     fields_.push_back({key, offset, std::move(read)});
 }
