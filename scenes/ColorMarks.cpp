@@ -56,7 +56,8 @@ ColorMark& markPickup(engine::Scene& scene, engine::GameObject& pickup, const Sc
 ColorMark& markBird(engine::Scene& scene, engine::GameObject& player, const SceneValues::Mark& mark) {
     // A badge at the top of the back, clear of the eye and the beak.
     ColorMark& badge = addMark(scene, player, mark, 12);
-    badge.gameObject().addComponent<SetRenderQueue>().renderQueue = scenekit::kBirdFaceQueue;  // with the face, over it by its order
+    // With the bird's face, and over it by its order.
+    badge.gameObject().addComponent<SetRenderQueue>().renderQueue = scenekit::kBirdFaceQueue;
     return badge;
 }
 

@@ -68,7 +68,8 @@ void addPickup(Scene& scene, GameObject& root, Road& chunk, const ChunkLayout::S
 
 // One chunk from its layout. The root sits at the chunk's left edge on the road surface; its
 // trigger spans the chunk (its width is the slot width the generator measures).
-GameObject& buildChunk(Scene& scene, GameObject* parent, const std::string& layoutName, int serial, const SceneValues& v) {
+GameObject& buildChunk(Scene& scene, GameObject* parent, const std::string& layoutName, int serial,
+                       const SceneValues& v) {
     const ChunkLayout& L = layout(layoutName);
     const auto& road = v.road;
     const float thickness = road.tileThickness;

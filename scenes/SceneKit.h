@@ -21,6 +21,9 @@ using engine::Ref;
 using engine::Scene;
 using engine::Vec2;
 
+// The render queue of the bird's face and of its colour-assist badge: over its body and trail.
+inline constexpr int kBirdFaceQueue = 3001;
+
 engine::SpriteRenderer& addSprite(engine::GameObject& o, const std::string& art, const std::string& layer, int order,
                                   float ppu = 100);
 engine::BoxCollider2D& addBox(engine::GameObject& o, engine::Vec2 size, engine::Vec2 offset = {}, bool trigger = false);
@@ -37,9 +40,6 @@ engine::Text& label(engine::Scene& scene, const std::string& name, engine::GameO
 engine::Image& image(engine::GameObject& o, const std::string& art, engine::Color color, bool raycastTarget = true);
 engine::Button& button(engine::Scene& scene, const std::string& name, engine::GameObject& parent, const std::string& art,
                        engine::Color color, const Place& place);
-// The render queue of the bird's face and of its colour-assist badge: over its body and trail.
-inline constexpr int kBirdFaceQueue = 3001;
-
 // `place` moved to `y` from its anchor, as rows of a list are.
 template <class P>
 P atY(P place, float y) {

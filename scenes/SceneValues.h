@@ -1,9 +1,9 @@
 #pragma once
 // The game scene's values (assets/scene/game.json), read once into typed fields before anything
-// is built from them. Every number of the run and of the screens is here, each with its range:
-// a value of the wrong type or out of its range would otherwise hang the start (two billion
-// backdrop panels), fill memory or make a road nobody can run. Ranges are wide: they keep out
-// what breaks the start or the run, not what a designer might try.
+// is built from them. Every size, speed, colour and place the builders give the scene is here,
+// each with its range: a value of the wrong type or out of its range would otherwise hang the
+// start (two billion backdrop panels), fill memory or make a road nobody can run. Ranges are
+// wide: they keep out what breaks the start or the run, not what a designer might try.
 //
 // A new value is one line in its group (see ValueGroup.h) and its entry in game.json.
 #include <string>
@@ -254,8 +254,8 @@ struct SceneValues : ValueGroup {
 // every value was read (and only then is `out` complete).
 std::string readSceneValues(const nlohmann::json& cfg, SceneValues& out);
 
-// Reads the scene file at `path`. Throws std::runtime_error("scene values <path>: <fault>")
-// when it cannot be read, is not JSON, or has a fault.
+// Reads the scene file at `path`. Throws std::runtime_error naming the file: "cannot read
+// <path>", or "scene values <path>: <fault>" when it is not JSON or a value has a fault.
 SceneValues loadSceneValues(const std::string& path);
 
 }  // namespace vantrel
