@@ -1,6 +1,6 @@
 // Speed and memory of the run: a simulated frame under autoplay (logic and physics), a full
-// repaint of the road after a pickup, a drawn frame into the 1080x1920 target, and the heap
-// allocations of a thousand frames of steady play.
+// repaint of the road after a pickup, a drawn frame into the 1080x1920 target, the heap
+// allocations of a thousand frames of steady play, and the scene built again at a retry.
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -123,6 +123,13 @@ void BM_AllocationsPer1000Frames(benchmark::State& state) {
     state.counters["allocations"] = static_cast<double>(total);
 }
 BENCHMARK(BM_AllocationsPer1000Frames)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A retry: the scene unloaded and built again, its values file read and checked included.
+void BM_SceneReload(benchmark::State& state) {
+    Game g(false);
+    for (auto _ : state) g.eng->loadScene(vantrel::kGameSceneName);
+}
+BENCHMARK(BM_SceneReload)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 }  // namespace
 

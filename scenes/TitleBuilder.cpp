@@ -6,20 +6,20 @@
 
 namespace vantrel::scenekit {
 
-void buildTitle(Scene& scene, const json& cfg, GameObject& canvas) {
-    const json& ui = cfg.at("ui").at("title");
-    const engine::Vec2 iconSize = toVec2(ui.at("iconSize"));
+void buildTitle(Scene& scene, const SceneValues& v, GameObject& canvas) {
+    const auto& ui = v.ui.title;
+    const auto& c = v.ui.colors;
     GameObject& title = stretched(scene, "TitleMenu", canvas);
     GameObject& gui = stretched(scene, "TitleGui", title);
-    image(uiObject(scene, "Logo", gui, ui.at("logo")), "sprites/title.png", Color::white(), false);
-    auto& tap = button(scene, "taptoplay", gui, "sprites/button.png", roadColorOf(cfg, 0), ui.at("play"));
-    label(scene, "Label", tap.gameObject(), "TAP TO PLAY", Color::white(), ui.at("playLabel")).bold = true;
+    image(uiObject(scene, "Logo", gui, ui.logo), "sprites/title.png", Color::white(), false);
+    auto& tap = button(scene, "taptoplay", gui, "sprites/button.png", v.roadColor[0], ui.play);
+    label(scene, "Label", tap.gameObject(), "TAP TO PLAY", Color::white(), ui.playLabel).bold = true;
     tap.padSubmit = true;  // a controller's south button plays, unless a panel covers the title
-    auto& music = button(scene, "musicBtn", gui, "sprites/icon_sound_on.png", kInk, ui.at("music"));
-    auto& rank = button(scene, "rankBtn", gui, "sprites/button_round.png", kPaper, ui.at("rank"));
-    icon(scene, rank.gameObject(), "sprites/icon_rank.png", kInk, iconSize);
-    auto& profile = button(scene, "profileBtn", gui, "sprites/button_round.png", kPaper, ui.at("profile"));
-    icon(scene, profile.gameObject(), "sprites/icon_profile.png", kInk, iconSize);
+    auto& music = button(scene, "musicBtn", gui, "sprites/icon_sound_on.png", c.ink, ui.music);
+    auto& rank = button(scene, "rankBtn", gui, "sprites/button_round.png", c.paper, ui.rank);
+    icon(scene, rank.gameObject(), "sprites/icon_rank.png", c.ink, ui.iconSize);
+    auto& profile = button(scene, "profileBtn", gui, "sprites/button_round.png", c.paper, ui.profile);
+    icon(scene, profile.gameObject(), "sprites/icon_profile.png", c.ink, ui.iconSize);
     auto& menu = title.addComponent<TitleMenuPanel>();
     menu.guiMain = Ref<GameObject>(&gui);
     menu.taptoplay = Ref<engine::Button>(&tap);
@@ -28,7 +28,7 @@ void buildTitle(Scene& scene, const json& cfg, GameObject& canvas) {
     menu.profileBtn = Ref<engine::Button>(&profile);
     menu.musicSprite = {assets::sprite("sprites/icon_sound_on.png"), assets::sprite("sprites/icon_sound_off.png")};
     // Beside the sound switch, a plain icon like it.
-    auto& assist = button(scene, "assistBtn", gui, "sprites/icon_assist_off.png", kInk, ui.at("assist"));
+    auto& assist = button(scene, "assistBtn", gui, "sprites/icon_assist_off.png", c.ink, ui.assist);
     addColorAssistSwitch(title, assist);
 }
 

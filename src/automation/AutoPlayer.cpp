@@ -214,12 +214,16 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
         --idle_;
         return;
     }
+    // The bird falls by the gravity the scene gave the world; without a world nothing falls
+    // and there is no jump to plan.
+    const engine::Physics2D* physics = engine::Physics2D::get();
+    if (!physics) return;
     collect(engine, world_);
     const engine::Vec3 pos = p->gameObject().position();
     const engine::Vec2 v = p->rigid->velocity();
     auto* box = p->gameObject().getComponent<engine::BoxCollider2D>();
     const engine::Vec2 size = box ? box->size() : engine::Vec2{1, 1};
-    const float g = (engine::Physics2D::get() ? engine::Physics2D::get()->gravity().y : -9.81f) * p->rigid->gravityScale();
+    const float g = physics->gravity().y * p->rigid->gravityScale();
     Body b{pos.x, pos.y, p->speed, v.y, size.x / 2, size.y / 2, g, static_cast<float>(p->jumpPower), false};
     // On the ground means resting on a tile, not merely at the top of an arc.
     b.grounded = std::fabs(v.y) < 0.05f && Sim{world_, b, engine.time().fixedDeltaTime}.supported();
