@@ -153,7 +153,10 @@ TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
     const std::string script = "3 click taptoplay\n900 dump " + at("d.json") + "\n900 screenshot " + at("d.png") + "\n";
     std::vector<std::pair<json, std::string>> runs;  // the dump and the picture
     for (const std::string& settings : {testsupport::offlineSettingsFile(), silentSettings.string()}) {
-        fs::remove_all(dir_ / "data");  // no best score or identity carried from the run before
+        fs::remove_all(dir_ / "data");  // no best score carried from the run before
+        // One install for both: its id names the player on the death panel's name field.
+        fs::create_directories(dir_ / "data");
+        std::ofstream(dir_ / "data" / "uid") << "0123456789abcdef0123456789abcdef\n";
         const Outcome r = run(script, "--frames 901 --seed 9 --settings " + settings);
         ASSERT_EQ(r.code, 0) << r.out;
         std::ifstream png(dir_ / "d.png", std::ios::binary);
