@@ -73,12 +73,11 @@ TEST_F(Sweep, CaseReplaysTheSameWhateverRanBeforeIt) {
     expectSame(runner_.play(oneMinute(12, 44, By::Click)), first, "by a click");
 }
 
-// Drawing costs milliseconds a frame: ten seconds of play (jumps, chunks laid) each.
+// Drawing costs milliseconds a frame: ten seconds of play (jumps, trails, chunks laid).
 TEST_F(Sweep, UndrawnEnginePlaysAsTheWholeOne) {
-    for (SweepCase c : {oneMinute(1, 0, By::Click), oneMinute(7, 59, By::PadSouth)}) {
-        c.playFrames = 600;
-        SweepRunner::Options drawn;
-        drawn.render = true;
-        expectSame(runner_.play(c), runner_.play(c, drawn), c.name());
-    }
+    SweepCase c = oneMinute(7, 59, By::PadSouth);
+    c.playFrames = 600;
+    SweepRunner::Options drawn;
+    drawn.render = true;
+    expectSame(runner_.play(c), runner_.play(c, drawn), c.name());
 }

@@ -75,6 +75,13 @@ SweepRunner::Result SweepRunner::play(const SweepCase& c, const Options& options
     engine::Random::global().seed(c.seed);
     GameContainer::deathCount = 0;
     GameContainer::player.reset();
+    // Also when the scene cannot be built: nothing of this run reaches the next one.
+    struct Restore {
+        ~Restore() {
+            GameContainer::player.reset();
+            engine::DataDir::instance().setOverride(std::nullopt);
+        }
+    } restore;
 
     Result result;
     {
@@ -128,8 +135,6 @@ SweepRunner::Result SweepRunner::play(const SweepCase& c, const Options& options
         eng.quit();
         eng.scene().unload();
     }
-    GameContainer::player.reset();
-    engine::DataDir::instance().setOverride(std::nullopt);
     return result;
 }
 
