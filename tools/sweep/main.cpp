@@ -7,8 +7,7 @@
 // The cases are seeds x start moments (frames the title is shown before the tap); the tap ways
 // take turns over them. One worker process per core takes cases as they come, each in a fresh
 // scene with nothing drawn and no sound. Exit code 0 when every run survived with the road
-// intact, 1 when any did not, 2 for a command line it cannot use.
-#include <poll.h>
+// intact, 1 when any did not, 2 for a command line it cannot use or workers that cannot start.
 #include <sched.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
@@ -21,8 +20,6 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -60,7 +57,7 @@ std::optional<Range> range(const std::string& text) {
     return Range{*a, *b};
 }
 
-int usage(const std::string& why) {
+int fail(const std::string& why) {
     std::fprintf(stderr, "sweep: %s (see --help)\n", why.c_str());
     return 2;
 }
@@ -75,7 +72,7 @@ std::string replayCommand(const std::string& self, const SweepCase& c, const std
     return self + " --replay " + c.name() + " --minutes " + minutes;
 }
 
-// What a worker sends for each case, one line each (single writes below PIPE_BUF do not mix):
+// What a worker sends for each case, a line each (well below PIPE_BUF):
 //   E INDEX KIND FRAME SCORE DETAIL     an event
 //   R INDEX FRAMES SCORE DIGEST         the case is done
 std::string eventLine(size_t index, const SweepRunner::Event& e) {
@@ -106,11 +103,13 @@ bool writeAll(int fd, const std::string& s) {
         SweepRunner runner(data.path, settings);
         for (size_t i; (i = next->fetch_add(1)) < cases.size();) {
             const SweepRunner::Result r = runner.play(cases[i]);
-            std::string msg;
-            for (const auto& e : r.events) msg += eventLine(i, e);
-            msg += "R " + std::to_string(i) + " " + std::to_string(r.frames) + " " + std::to_string(r.score) + " " +
-                   std::to_string(r.digest) + "\n";
-            if (!writeAll(out, msg)) {
+            // One write a line: the workers share the pipe, and only writes up to PIPE_BUF
+            // arrive whole.
+            bool ok = true;
+            for (const auto& e : r.events) ok = ok && writeAll(out, eventLine(i, e));
+            ok = ok && writeAll(out, "R " + std::to_string(i) + " " + std::to_string(r.frames) + " " +
+                                         std::to_string(r.score) + " " + std::to_string(r.digest) + "\n");
+            if (!ok) {
                 code = 3;
                 break;
             }
@@ -134,10 +133,10 @@ int runSweep(const std::vector<SweepCase>& cases, int jobs, bool verbose, const 
              const std::string& minutes, const std::string& settings, const std::string& what) {
     const auto t0 = std::chrono::steady_clock::now();
     void* shared = ::mmap(nullptr, sizeof(std::atomic<size_t>), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
-    if (shared == MAP_FAILED) return usage("cannot share the case counter between workers");
+    if (shared == MAP_FAILED) return fail("cannot share the case counter between workers");
     auto* next = new (shared) std::atomic<size_t>(0);
     int fds[2];
-    if (::pipe(fds) != 0) return usage("cannot make a pipe");
+    if (::pipe(fds) != 0) return fail("cannot make a pipe");
     std::fflush(nullptr);
     std::vector<pid_t> workers;
     for (int w = 0; w < jobs; ++w) {
@@ -150,7 +149,7 @@ int runSweep(const std::vector<SweepCase>& cases, int jobs, bool verbose, const 
         workers.push_back(pid);
     }
     ::close(fds[1]);
-    if (workers.empty()) return usage("cannot start a worker");
+    if (workers.empty()) return fail("cannot start a worker");
 
     Totals t;
     std::vector<bool> done(cases.size(), false);
@@ -234,7 +233,7 @@ int runSweep(const std::vector<SweepCase>& cases, int jobs, bool verbose, const 
 
 int replay(const SweepCase& c, const std::string& logFile, const std::string& screenshot, const std::string& settings) {
     auto& log = engine::Log::instance();
-    if (!logFile.empty() && !log.openFile(logFile)) return usage("cannot open the log file " + logFile);
+    if (!logFile.empty() && !log.openFile(logFile)) return fail("cannot open the log file " + logFile);
     const testsupport::ScratchDir data{"sweep"};
     SweepRunner runner(data.path, settings);
     SweepRunner::Options options;
@@ -283,7 +282,7 @@ int main(int argc, char** argv) {
         const char* end = minutes.data() + minutes.size();
         const auto [p, ec] = std::from_chars(minutes.data(), end, m);
         if (minutes.empty() || ec != std::errc() || p != end || !(m > 0) || m > 1000)
-            return usage("--minutes takes a number above 0 and up to 1000");
+            return fail("--minutes takes a number above 0 and up to 1000");
     }
     const long long playFrames = std::llround(m * 3600.0);
     // Both servers at a loopback port held bound and never listening: every request is refused
@@ -293,26 +292,26 @@ int main(int argc, char** argv) {
 
     if (!replayCase.empty()) {
         auto c = SweepCase::parse(replayCase);
-        if (!c) return usage("--replay takes SEED:START:TAP, such as 12:37:click");
+        if (!c) return fail("--replay takes SEED:START:TAP, such as 12:37:click");
         c->playFrames = playFrames;
         engine::Log::instance().setStderr(true);
         return replay(*c, logFile, screenshot, settings);
     }
 
     const auto seedRange = range(seeds), startRange = range(starts);
-    if (!seedRange) return usage("--seeds takes A-B or one whole number");
-    if (!startRange || startRange->last > 1'000'000) return usage("--starts takes A-B or one whole number");
+    if (!seedRange) return fail("--seeds takes A-B or one whole number");
+    if (!startRange || startRange->last > 1'000'000) return fail("--starts takes A-B or one whole number");
     std::vector<SweepCase::By> ways;
     for (std::stringstream in(taps); in.good();) {
         std::string w;
         std::getline(in, w, ',');
         if (w == "click") ways.push_back(SweepCase::By::Click);
         else if (w == "south") ways.push_back(SweepCase::By::PadSouth);
-        else return usage("--taps takes click, south or both, joined by a comma");
+        else return fail("--taps takes click, south or both, joined by a comma");
     }
     const unsigned long long nSeeds = static_cast<unsigned long long>(seedRange->last - seedRange->first + 1);
     const unsigned long long nStarts = static_cast<unsigned long long>(startRange->last - startRange->first + 1);
-    if (nSeeds * nStarts > 10'000'000ull) return usage("more than ten million runs asked for");
+    if (nSeeds * nStarts > 10'000'000ull) return fail("more than ten million runs asked for");
     std::vector<SweepCase> cases;
     cases.reserve(nSeeds * nStarts);
     for (long long s = seedRange->first; s <= seedRange->last; ++s)
