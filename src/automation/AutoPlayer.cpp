@@ -174,12 +174,22 @@ void AutoPlayer::collect(engine::Engine& engine, World& world) const {
     (void)engine;
 }
 
+bool AutoPlayer::tapPlay(engine::Engine& engine) const {
+    if (engine.time().frameCount < start_.notBefore) return false;
+    if (start_.by == Start::By::Click) return clickObject(engine, "taptoplay");
+    // The south button clicks the topmost button marked for it: play, while nothing covers it.
+    if (!findByPath(engine.scene(), "taptoplay")) return false;
+    engine.input().pressPadButton(engine::PadButton::South);
+    engine.input().releasePadButton(engine::PadButton::South);
+    return true;
+}
+
 void AutoPlayer::beforeFrame(engine::Engine& engine) {
     ColorPlayer* p = GameContainer::player.tryGet();
     if (!p) return;
     if (p->Status == PlayerStatus::Ready) {
         wasDead_ = false;
-        if (clickObject(engine, "taptoplay")) ++stats_.runs;
+        if (tapPlay(engine)) ++stats_.runs;
         return;
     }
     if (p->Status == PlayerStatus::Death) {

@@ -15,6 +15,17 @@ namespace vantrel {
 
 class AutoPlayer {
 public:
+    // How the bot starts a run from the title. The frame decides the score's phase against the
+    // road (points count from the player's start, not the run's), which the fairness sweep varies.
+    struct Start {
+        enum class By { Click, PadSouth };  // the play button, or a controller's south button
+        long long notBefore = 0;            // the tap lands in this frame at the earliest
+        By by = By::Click;
+    };
+
+    AutoPlayer() = default;
+    explicit AutoPlayer(Start start) : start_(start) {}
+
     struct Box {
         float x0, y0, x1, y1;
     };
@@ -43,6 +54,8 @@ public:
 
 private:
     void collect(engine::Engine& engine, World& world) const;
+    bool tapPlay(engine::Engine& engine) const;
+    Start start_;
     Stats stats_;
     bool wasDead_ = false;
     World world_;

@@ -153,7 +153,10 @@ TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
     const std::string script = "3 click taptoplay\n900 dump " + at("d.json") + "\n900 screenshot " + at("d.png") + "\n";
     std::vector<std::pair<json, std::string>> runs;  // the dump and the picture
     for (const std::string& settings : {testsupport::offlineSettingsFile(), silentSettings.string()}) {
-        fs::remove_all(dir_ / "data");  // no best score or identity carried from the run before
+        fs::remove_all(dir_ / "data");  // no best score carried from the run before
+        // One install for both: its id names the player on the death panel's name field.
+        fs::create_directories(dir_ / "data");
+        std::ofstream(dir_ / "data" / "uid") << "0123456789abcdef0123456789abcdef\n";
         const Outcome r = run(script, "--frames 901 --seed 9 --settings " + settings);
         ASSERT_EQ(r.code, 0) << r.out;
         std::ifstream png(dir_ / "d.png", std::ios::binary);
@@ -166,13 +169,29 @@ TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
     EXPECT_TRUE(runs[0].second == runs[1].second) << "the screenshots differ";
 }
 
-// The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault).
+// The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault),
+// whenever the run starts. Holding the title open behind the store moves the score's phase
+// against the chunk requests; at this moment a reserve that waited for exact scores never
+// joined, the pool ran dry and the road ended in front of the bird at 25.
 TEST_F(ScriptedRun, AutoplaySurvivesTheRoad) {
-    for (const char* seed : {"1", "2", "3"}) {
-        const Outcome r = run("5399 dump " + at("auto.json") + "\n", std::string("--frames 5400 --no-render --autoplay --seed ") + seed);
+    struct Case {
+        const char* seed;
+        std::string script;
+        int frames;
+    } cases[] = {
+        {"1", "", 5400},
+        {"2", "", 5400},
+        {"3", "", 5400},
+        {"12", "0 click profileBtn\n60 click backBtn\n", 7200},
+    };
+    for (const Case& c : cases) {
+        const std::string last = std::to_string(c.frames - 1);
+        const Outcome r = run(c.script + last + " dump " + at("auto.json") + "\n",
+                              "--frames " + std::to_string(c.frames) + " --no-render --autoplay --seed " + c.seed);
         ASSERT_EQ(r.code, 0) << r.out;
         const json d = dump("auto.json");
-        EXPECT_EQ(d["game"]["status"], "Play") << "seed " << seed << ": " << r.out;
-        EXPECT_GE(d["game"]["score"].get<int>(), 85) << "seed " << seed;
+        EXPECT_EQ(d["game"]["status"], "Play") << "seed " << c.seed << ": " << r.out;
+        EXPECT_GE(d["game"]["score"].get<int>(), (c.frames - 300) / 60) << "seed " << c.seed;
+        EXPECT_EQ(r.out.find("retry to generate Road: "), std::string::npos) << "seed " << c.seed << ": " << r.out;
     }
 }

@@ -96,7 +96,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ScoreBoard, DeathSubmitsTheOldBestAndTheDeathPanelFillsTwoSecondsLater) {
+TEST_F(ScoreBoard, DeathSubmitsTheRunsBestAndTheDeathPanelFillsTwoSecondsLater) {
     engine::Prefs::instance().setInt(TagDefine::BestScore, 12);
     engine::Prefs::instance().setString(TagDefine::PlayerName, "Zo\xC3\xAB & Ann Lee");
     setReply(listOf(7));
@@ -116,8 +116,8 @@ TEST_F(ScoreBoard, DeathSubmitsTheOldBestAndTheDeathPanelFillsTwoSecondsLater) {
         sent = submissions_;
     }
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].target, "/api/score/updatescore?appId=1&uid=" + uid + "&username=Zo%C3%AB%20%26%20Ann%20Lee&score=12");
-    EXPECT_EQ(sent[0].body, R"({"uid":")" + uid + R"(","username":"Zo)" "\xC3\xAB" R"( & Ann Lee","score":12,"url":")" +
+    EXPECT_EQ(sent[0].target, "/api/score/updatescore?appId=1&uid=" + uid + "&username=Zo%C3%AB%20%26%20Ann%20Lee&score=15");
+    EXPECT_EQ(sent[0].body, R"({"uid":")" + uid + R"(","username":"Zo)" "\xC3\xAB" R"( & Ann Lee","score":15,"url":")" +
                                 srv_.url(sent[0].target) + R"("})");
     EXPECT_EQ(capture_.count("Data to send: SendScore"), 1u);
     EXPECT_EQ(engine::Prefs::instance().getInt(TagDefine::BestScore), 15);
@@ -139,6 +139,34 @@ TEST_F(ScoreBoard, DeathSubmitsTheOldBestAndTheDeathPanelFillsTwoSecondsLater) {
     EXPECT_TRUE(scene().find("HighscoreDeathGui") != nullptr);
     click("HighscoreDeathPanel/bgBtn");
     EXPECT_FALSE(deathPanel.guiMain->activeSelf());
+}
+
+// The submission goes out before the best is raised, yet carries the best including this run:
+// a new best reaches the board at the death that made it.
+TEST_F(ScoreBoard, SubmissionCarriesTheLargerOfTheStoredBestAndThisRun) {
+    struct Case {
+        int stored;  // -1: nothing stored yet
+        int run;
+        int sent;
+    } cases[] = {{-1, 0, 0}, {-1, 4, 4}, {12, 15, 15}, {12, 12, 12}, {12, 7, 12}};
+    for (const Case& c : cases) {
+        if (c.stored < 0) engine::Prefs::instance().openInMemory();
+        else engine::Prefs::instance().setInt(TagDefine::BestScore, c.stored);
+        eng().loadScene(kGameSceneName);
+        settled(2);
+        startRun();
+        frames(5);
+        flow().score = c.run;
+        die();
+        settled(1);
+        std::lock_guard<std::mutex> lock(m_);
+        ASSERT_FALSE(submissions_.empty());
+        const std::string& target = submissions_.back().target;
+        EXPECT_EQ(target.substr(target.rfind("&score=")), "&score=" + std::to_string(c.sent)) << c.stored << "/" << c.run;
+        EXPECT_NE(submissions_.back().body.find(R"("score":)" + std::to_string(c.sent) + ","), std::string::npos)
+            << submissions_.back().body;
+        submissions_.clear();
+    }
 }
 
 TEST_F(ScoreBoard, RowsTakeWhatTheReplyHasAndKeepTheRestOnFailure) {
@@ -250,7 +278,7 @@ TEST_F(ScoreBoard, TwoDeathsWithANameTypedInBetween) {
     }
     std::lock_guard<std::mutex> lock(m_);
     ASSERT_EQ(submissions_.size(), 2u);
-    EXPECT_NE(submissions_[0].target.find("&username=" + percentEncode(device) + "&score=0"), std::string::npos);
-    EXPECT_NE(submissions_[1].target.find("&username=" + percentEncode(device + "!") + "&score=3"), std::string::npos)
+    EXPECT_NE(submissions_[0].target.find("&username=" + percentEncode(device) + "&score=3"), std::string::npos);
+    EXPECT_NE(submissions_[1].target.find("&username=" + percentEncode(device + "!") + "&score=4"), std::string::npos)
         << submissions_[1].target;
 }
