@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "engine/core/Log.h"
-#include "engine/ui/Utf8.h"
+#include "engine/core/Utf8.h"
 
 namespace engine {
 
