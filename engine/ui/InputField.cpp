@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/Utf8.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
-#include "engine/ui/Utf8.h"
 
 namespace engine {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/core/Utf8.h"
 #include "engine/ui/FontStack.h"
-#include "engine/ui/Utf8.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "engine/ui/Utf8.h"
+#include "engine/core/Utf8.h"
 
 namespace engine {
 

@@ -7,7 +7,7 @@
 #include <sanitizer/lsan_interface.h>
 
 #include "engine/ui/TextRenderer.h"
-#include "engine/ui/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "scenes/Assets.h"
 #include "tests/fuzz/FuzzSupport.h"
 

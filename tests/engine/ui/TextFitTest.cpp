@@ -14,7 +14,7 @@
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/InputField.h"
 #include "engine/ui/TextRenderer.h"
-#include "engine/ui/Utf8.h"
+#include "engine/core/Utf8.h"
 #include "tests/engine/ui/UIFixture.h"
 
 using namespace engine;

@@ -1,17 +1,21 @@
-#include "engine/render/Raster.h"
+#include "engine/render/RasterCommands.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
+#include <functional>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "engine/render/BandWorkers.h"
+
 namespace engine {
 
 namespace {
+
+using raster::mul255;
+using raster::pack;
 
 inline uint32_t clampByte(float v) {
     if (!(v > 0)) return 0;
@@ -40,14 +44,6 @@ inline int64_t fixed(double x) {
     const auto i = static_cast<int64_t>(x);
     return i - (x < static_cast<double>(i));
 }
-
-// x*y/255, rounded, for bytes.
-inline uint32_t mul255(uint32_t x, uint32_t y) {
-    const uint32_t p = x * y + 128;
-    return (p + (p >> 8)) >> 8;
-}
-
-inline uint32_t pack(uint32_t r, uint32_t g, uint32_t b, uint32_t a) { return r | (g << 8) | (b << 16) | (a << 24); }
 
 // Premultiplied source over an opaque destination.
 inline uint32_t over(uint32_t d, uint32_t s) {
@@ -264,165 +260,35 @@ inline void limit(float k, float c, float& lo, float& hi) {
     hi = std::min(hi, b);
 }
 
+
+// Copies rows [rowBegin, rowEnd) of `band` into `frame`, bypassing the cache where it can (the
+// frame is not read again this frame; the band is).
+void rasterStoreBand(const RasterTarget& band, const RasterTarget& frame, int rowBegin, int rowEnd) {
+    for (int y = rowBegin; y < rowEnd; ++y) {
+        const uint32_t* s = band.row(y);
+        uint32_t* d = frame.row(y);
+        const size_t n = static_cast<size_t>(frame.w);
+#if defined(__SSE2__)
+        if ((reinterpret_cast<uintptr_t>(d) & 15) == 0 && n % 4 == 0) {
+            for (size_t i = 0; i < n; i += 4)
+                _mm_stream_si128(reinterpret_cast<__m128i*>(d + i),
+                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
+            continue;
+        }
+#endif
+        std::memcpy(d, s, n * 4);
+    }
+#if defined(__SSE2__)
+    _mm_sfence();
+#endif
+}
+
 }  // namespace
 
 uint32_t packPremultiplied(Color c) {
     const float a = std::clamp(c.a, 0.0f, 1.0f);
     return pack(clampByte(c.r * a), clampByte(c.g * a), clampByte(c.b * a), clampByte(a));
 }
-
-// ---- TextureCache ----
-
-void TextureCache::upload(const Texture& tex, Pixels& into) {
-    ++uploads_;
-    const int w = tex.width(), h = tex.height();
-    const size_t n = static_cast<size_t>(w) * h;
-    const uint8_t* s = tex.pixels().data();
-    const int bpp = tex.bytesPerPixel();
-    const bool complete = tex.pixels().size() >= n * bpp;
-    bool opaque = complete && n > 0;
-    if (opaque && bpp == 4)
-        for (size_t i = 0; i < n && opaque; ++i) opaque = s[i * 4 + 3] == 255;
-    into.shared.reset();
-    const uint32_t* words = nullptr;
-    static_assert(std::endian::native == std::endian::little, "RGBA bytes read as words with R in the low byte");
-    if (opaque && bpp == 4) {
-        into.shared = tex.pixels_;
-        std::vector<uint32_t>().swap(into.px);
-        words = reinterpret_cast<const uint32_t*>(into.shared->data());
-    } else {
-        into.px.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t p = 0;
-            if (complete) {
-                const uint8_t* q = s + i * bpp;
-                const uint32_t a = bpp == 4 ? q[3] : 255;
-                p = a == 255 ? pack(q[0], q[1], q[2], 255)
-                             : pack(mul255(q[0], a), mul255(q[1], a), mul255(q[2], a), a);
-            }
-            into.px[i] = p;
-        }
-        words = into.px.data();
-        // The premultiplied copy is all the renderer reads: a texture that can decode its
-        // pixels again need not hold them beside it.
-        tex.releaseDecoded();
-    }
-    RasterImage& v = into.view;
-    v.px = words;
-    v.w = w;
-    v.h = h;
-    v.opaque = opaque;
-    v.uniform = n > 0 && std::all_of(words, words + n, [&](uint32_t p) { return p == words[0]; });
-    v.uniformColor = n > 0 ? words[0] : 0;
-}
-
-namespace {
-// Textures that were drawn and have since been destroyed, waiting for the cache to let their
-// copies go. Textures may die on any thread, so the list is locked.
-struct GoneTextures {
-    std::mutex m;
-    std::vector<uint64_t> ids;
-};
-GoneTextures& goneTextures() {
-    static GoneTextures* g = new GoneTextures;  // outlives every texture, even static ones
-    return *g;
-}
-// Above this much cached pixel data, copies not drawn in the last frame are let go at once.
-constexpr size_t kCacheBudget = size_t{128} << 20;
-}  // namespace
-
-void TextureCache::textureGone(uint64_t id) {
-    GoneTextures& g = goneTextures();
-    std::lock_guard<std::mutex> lock(g.m);
-    g.ids.push_back(id);
-}
-
-RasterImage TextureCache::get(const Texture& tex) {
-    Entry& e = entries_[tex.id_];
-    tex.cached_ = true;
-    if (e.version != tex.version() || e.img.view.w != tex.width() || e.img.view.h != tex.height()) {
-        // Drawn already this frame: that command must keep the old pixels until it has run.
-        bytes_ -= e.img.bytes();
-        if (e.lastUsed == frame_) retired_.push_back(std::move(e.img));
-        e.img.half.clear();
-        e.img.view.halfPx = nullptr;
-        upload(tex, e.img);
-        bytes_ += e.img.bytes();
-        e.version = tex.version();
-    }
-    if (halfSize_ && !e.img.view.halfPx && !e.img.view.uniform && e.img.view.w > 1 && e.img.view.h > 1) {
-        makeHalf(e.img);
-        bytes_ += e.img.half.size() * 4;
-        ++uploads_;
-    }
-    e.lastUsed = frame_;
-    return e.img.view;
-}
-
-void TextureCache::makeHalf(Pixels& p) {
-    RasterImage& v = p.view;
-    const int hw = (v.w + 1) / 2, hh = (v.h + 1) / 2;
-    p.half.resize(static_cast<size_t>(hw) * hh);
-    for (int y = 0; y < hh; ++y) {
-        const uint32_t* r0 = v.px + static_cast<size_t>(2 * y) * v.w;
-        const uint32_t* r1 = v.px + static_cast<size_t>(std::min(2 * y + 1, v.h - 1)) * v.w;
-        for (int x = 0; x < hw; ++x) {
-            const int x0 = 2 * x, x1 = std::min(2 * x + 1, v.w - 1);
-            const uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
-            uint32_t out = 0;
-            for (int sh = 0; sh < 32; sh += 8) {
-                const uint32_t sum = ((a >> sh) & 0xFF) + ((b >> sh) & 0xFF) + ((c >> sh) & 0xFF) + ((d >> sh) & 0xFF);
-                out |= ((sum + 2) / 4) << sh;
-            }
-            p.half[static_cast<size_t>(y) * hw + x] = out;
-        }
-    }
-    v.halfPx = p.half.data();
-    v.halfW = hw;
-    v.halfH = hh;
-}
-
-void TextureCache::setHalfSize(bool on) {
-    if (halfSize_ == on) return;
-    halfSize_ = on;
-    if (on) return;
-    for (auto& [id, e] : entries_) {
-        bytes_ -= e.img.half.size() * 4;
-        std::vector<uint32_t>().swap(e.img.half);
-        e.img.view.halfPx = nullptr;
-    }
-}
-
-void TextureCache::endFrame() {
-    retired_.clear();
-    {
-        GoneTextures& g = goneTextures();
-        std::lock_guard<std::mutex> lock(g.m);
-        for (uint64_t id : g.ids)
-            if (auto it = entries_.find(id); it != entries_.end()) {
-                bytes_ -= it->second.img.bytes();
-                entries_.erase(it);
-            }
-        g.ids.clear();
-    }
-    const uint64_t finished = frame_++;
-    // Textures that stopped being drawn (a hidden sprite, an unloaded scene) are let go after a
-    // while, or at once when the cache has grown large.
-    constexpr uint64_t kKeepFrames = 300;
-    const bool over = bytes_ > kCacheBudget;
-    if (!over && frame_ % 60 != 0) return;
-    for (auto it = entries_.begin(); it != entries_.end();) {
-        const bool stale = over ? it->second.lastUsed < finished : it->second.lastUsed + kKeepFrames < frame_;
-        if (stale) {
-            bytes_ -= it->second.img.bytes();
-            it = entries_.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-// ---- RasterCommands ----
 
 RasterCommands::RasterCommands(int width, int height) : w_(width), h_(height) { cmds_.reserve(1024); }
 
@@ -621,87 +487,28 @@ void RasterCommands::execute(const RasterTarget& t, int rowBegin, int rowEnd) co
     }
 }
 
-void rasterStoreBand(const RasterTarget& band, const RasterTarget& frame, int rowBegin, int rowEnd) {
-    for (int y = rowBegin; y < rowEnd; ++y) {
-        const uint32_t* s = band.row(y);
-        uint32_t* d = frame.row(y);
-        const size_t n = static_cast<size_t>(frame.w);
-#if defined(__SSE2__)
-        if ((reinterpret_cast<uintptr_t>(d) & 15) == 0 && n % 4 == 0) {
-            for (size_t i = 0; i < n; i += 4)
-                _mm_stream_si128(reinterpret_cast<__m128i*>(d + i),
-                                 _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i)));
-            continue;
-        }
-#endif
-        std::memcpy(d, s, n * 4);
-    }
-#if defined(__SSE2__)
-    _mm_sfence();
-#endif
-}
-
-// ---- BandWorkers ----
-
-BandWorkers::BandWorkers() {
-    unsigned n = std::thread::hardware_concurrency();
-    if (const char* env = std::getenv("VANTREL_RENDER_THREADS")) n = static_cast<unsigned>(std::max(1, std::atoi(env)));
-    n = std::clamp(n, 1u, 8u);
-    for (unsigned i = 1; i < n; ++i) workers_.emplace_back([this] { loop(); });
-}
-
-BandWorkers::~BandWorkers() {
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        quit_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : workers_) t.join();
-}
-
-void BandWorkers::run(int bands, const std::function<void(int)>& job) {
-    if (workers_.empty() || bands <= 1) {
-        for (int b = 0; b < bands; ++b) job(b);
+void RasterCommands::executeInBands(const RasterTarget& frame, int bandRows, BandWorkers* workers) const {
+    struct Job {
+        const RasterCommands* cmds;
+        RasterTarget frame;
+        int rows;
+    } job{this, frame, bandRows};
+    // One captured reference: std::function keeps that without allocating.
+    const std::function<void(int)> band = [&job](int b) {
+        const int w = job.frame.w, h = job.frame.h;
+        thread_local std::vector<uint8_t> scratch;
+        scratch.resize(static_cast<size_t>(w) * job.rows * 4);
+        const int y0 = b * job.rows, y1 = std::min(h, (b + 1) * job.rows);
+        const RasterTarget local{scratch.data(), w, h, h - y1};
+        job.cmds->execute(local, y0, y1);
+        rasterStoreBand(local, job.frame, y0, y1);
+    };
+    const int bands = (frame.h + bandRows - 1) / bandRows;
+    if (!workers) {
+        for (int b = 0; b < bands; ++b) band(b);
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(m_);
-        job_ = &job;
-        bands_ = bands;
-        next_ = 0;
-        finished_ = 0;
-        ++generation_;
-    }
-    wake_.notify_all();
-    work();
-    std::unique_lock<std::mutex> lock(m_);
-    done_.wait(lock, [&] { return finished_ == bands_; });
-    job_ = nullptr;
-}
-
-void BandWorkers::work() {
-    std::unique_lock<std::mutex> lock(m_);
-    while (next_ < bands_) {
-        const int b = next_++;
-        const auto* job = job_;
-        lock.unlock();
-        (*job)(b);
-        lock.lock();
-        if (++finished_ == bands_) done_.notify_all();
-    }
-}
-
-void BandWorkers::loop() {
-    uint64_t seen = 0;
-    for (;;) {
-        {
-            std::unique_lock<std::mutex> lock(m_);
-            wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
-            if (quit_) return;
-            seen = generation_;
-        }
-        work();
-    }
+    workers->run(bands, band);
 }
 
 }  // namespace engine

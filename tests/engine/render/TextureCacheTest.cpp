@@ -7,7 +7,8 @@
 
 #include "engine/codec/Image.h"
 #include "engine/core/Log.h"
-#include "engine/render/Raster.h"
+#include "engine/render/RasterCommands.h"
+#include "engine/render/TextureCache.h"
 
 using namespace engine;
 
