@@ -5,8 +5,9 @@
 
 namespace vantrel::server {
 
-Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch)
-    : store_(store), maxScore_(maxScore), maxBatch_(std::max<std::size_t>(maxBatch, 1)) {
+Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch,
+                         std::function<void(const std::string&)> log)
+    : store_(store), maxScore_(maxScore), maxBatch_(std::max<std::size_t>(maxBatch, 1)), log_(std::move(log)) {
     // Other processes' writes, when the store is shared; they wait on the lock while the
     // boards fill.
     std::unique_lock lock(boardsMutex_);
@@ -16,10 +17,7 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
         for (const PlayerRecord& row : rows) applyStored(row);
     });
     try {
-        store_.loadAll([this](const PlayerRecord& row) {
-            applyStored(row);
-            nextReached_ = std::max(nextReached_, row.reached + 1);
-        });
+        load();
     } catch (...) {
         lock.unlock();
         following_ = false;
@@ -27,16 +25,45 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
         throw;
     }
     lock.unlock();
+    // A database that cannot take a write is said at once, not at the first submission.
+    writeHealth();
     writer_ = std::thread([this] { run(); });
+}
+
+void Leaderboard::load() {
+    // Rows reach their board in runs, which lets it fetch each run's places ahead. The first
+    // board is sized for every row: nearly always the game's one app holds them all.
+    constexpr std::size_t kRun = 256;
+    const std::size_t expected = store_.rowCountHint();
+    std::vector<PlayerRecord> run(kRun);
+    std::size_t n = 0;
+    const auto flush = [&] {
+        if (n == 0) return;
+        const bool first = boards_.empty();
+        Board& board = boardOf(run[0].appId);
+        if (first) board.reserve(expected);
+        board.applyAll(std::span<const PlayerRecord>(run.data(), n));
+        n = 0;
+    };
+    store_.loadAll([&](const PlayerRecord& row) {
+        if (n == kRun || (n > 0 && row.appId != run[0].appId)) flush();
+        PlayerRecord& r = run[n++];
+        r.appId = row.appId;
+        r.uid.assign(row.uid);
+        r.username.assign(row.username);
+        // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
+        r.best = std::clamp(row.best, 0, maxScore_);
+        r.reached = row.reached;
+        nextReached_ = std::max(nextReached_, row.reached + 1);
+    });
+    flush();
 }
 
 Leaderboard::~Leaderboard() { stop(); }
 
 void Leaderboard::applyStored(const PlayerRecord& row) {
     // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
-    PlayerRecord r = row;
-    r.best = std::clamp(r.best, 0, maxScore_);
-    boardOf(r.appId).apply(r);
+    boardOf(row.appId).apply(row.uid, row.username, std::clamp(row.best, 0, maxScore_), row.reached);
 }
 
 Board& Leaderboard::boardOf(std::int32_t appId) {
@@ -63,6 +90,28 @@ TopList Leaderboard::top(std::int32_t appId, std::size_t n, std::int64_t score) 
     if (it == boards_.end()) return {{}, 1, 0};
     const Board& b = *it->second;
     return {b.top(n), b.rankOf(score), b.total()};
+}
+
+WriteHealth Leaderboard::writeHealth() {
+    WriteHealth now = store_.writeHealth();
+    std::lock_guard lock(healthMutex_);
+    if (now.ok() && lastCommitFailure_) now = *lastCommitFailure_;
+    report(now);
+    return now;
+}
+
+void Leaderboard::report(const WriteHealth& now) {
+    // Only the turns between good and bad: a second cause found while writes already fail
+    // adds nothing the operator must do.
+    const bool bad = !now.ok();
+    if (bad == reportedBad_) return;
+    reportedBad_ = bad;
+    if (!log_) return;
+    if (now.ok()) {
+        log_("store: writes succeed again");
+    } else {
+        log_("store: " + now.problem + (now.detail.empty() ? "" : ": " + now.detail));
+    }
 }
 
 void Leaderboard::stop() {
@@ -105,8 +154,28 @@ void Leaderboard::writeBatch(std::vector<Pending>& batch) {
         store_.commit(rows);
     } catch (...) {
         const auto error = std::current_exception();
+        WriteHealth failure{"the last commit failed", ""};
+        try {
+            throw;
+        } catch (const std::exception& e) {
+            failure.detail = e.what();
+        } catch (...) {
+        }
+        {
+            // Before the answers: a submitter told 503 finds /healthz saying so too.
+            std::lock_guard lock(healthMutex_);
+            lastCommitFailure_ = failure;
+            report(failure);
+        }
         for (Pending& p : batch) p.done.set_exception(error);
         return;
+    }
+    {
+        std::lock_guard lock(healthMutex_);
+        if (lastCommitFailure_) {
+            lastCommitFailure_.reset();
+            report({});
+        }
     }
     std::vector<SubmitResult> results;
     results.reserve(rows.size());

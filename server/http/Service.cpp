@@ -315,9 +315,12 @@ void Service::routes() {
         res.set_content(std::move(img->bytes), img->contentType.c_str());
     });
 
+    // The store's write health, not only whether it answers: a load balancer must stop sending
+    // submissions to a server that cannot keep them.
     http_->Get("/healthz", [this](const Request&, Response& res) {
-        if (store_.healthy()) return reply(res, 200, Json{{"status", "OK"}});
-        refuse(res, {503, "the store does not answer"});
+        const WriteHealth health = board_.writeHealth();
+        if (health.ok()) return reply(res, 200, Json{{"status", "OK"}});
+        refuse(res, {503, health.problem});
     });
 
     // Anything without a reply of its own (no such route, a body over the limit, a bad
