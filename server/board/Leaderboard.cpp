@@ -1,6 +1,8 @@
 #include "server/board/Leaderboard.h"
 
 #include <algorithm>
+#include <deque>
+#include <exception>
 #include <utility>
 
 namespace vantrel::server {
@@ -31,32 +33,99 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
 }
 
 void Leaderboard::load() {
-    // Rows reach their board in runs, which lets it fetch each run's places ahead. The first
-    // board is sized for every row: nearly always the game's one app holds them all.
-    constexpr std::size_t kRun = 256;
+    // Reading the store and filling the boards cost about the same, so a second thread fills
+    // while this one reads, a run of rows at a time; a run also lets a board fetch the places
+    // of its next rows ahead. The filler acts for this thread, which holds the boards' lock
+    // and touches no board until the filler has ended. The first board is sized for every row:
+    // nearly always the game's one app holds them all.
+    constexpr std::size_t kRun = 4096;
+    constexpr std::size_t kRuns = 3;  // one being read into, one being filled, one spare
     const std::size_t expected = store_.rowCountHint();
-    std::vector<PlayerRecord> run(kRun);
-    std::size_t n = 0;
-    const auto flush = [&] {
-        if (n == 0) return;
-        const bool first = boards_.empty();
-        Board& board = boardOf(run[0].appId);
-        if (first) board.reserve(expected);
-        board.applyAll(std::span<const PlayerRecord>(run.data(), n));
+    std::vector<std::vector<PlayerRecord>> runs(kRuns, std::vector<PlayerRecord>(kRun));
+    std::vector<std::size_t> sizes(kRuns, 0);
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::size_t> filled;
+    std::deque<std::size_t> free;
+    for (std::size_t i = 1; i < kRuns; ++i) free.push_back(i);
+    bool reading = true;
+    std::exception_ptr fillFailure;
+
+    const auto fill = [&](const std::vector<PlayerRecord>& rows, std::size_t n) {
+        for (std::size_t at = 0; at < n;) {
+            std::size_t end = at + 1;
+            while (end < n && rows[end].appId == rows[at].appId) ++end;
+            const bool first = boards_.empty();
+            Board& board = boardOf(rows[at].appId);
+            if (first) board.reserve(expected);
+            board.applyAll(std::span<const PlayerRecord>(rows.data() + at, end - at));
+            at = end;
+        }
+    };
+    std::thread filler([&] {
+        for (;;) {
+            std::size_t i = 0;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return !filled.empty() || !reading; });
+                if (filled.empty()) return;
+                i = filled.front();
+                filled.pop_front();
+            }
+            try {
+                fill(runs[i], sizes[i]);
+            } catch (...) {
+                std::lock_guard lock(mutex);
+                if (!fillFailure) fillFailure = std::current_exception();
+            }
+            {
+                std::lock_guard lock(mutex);
+                free.push_back(i);
+            }
+            changed.notify_all();
+        }
+    });
+    const auto finish = [&] {
+        {
+            std::lock_guard lock(mutex);
+            reading = false;
+        }
+        changed.notify_all();
+        filler.join();
+    };
+
+    std::size_t current = 0, n = 0;
+    const auto handOver = [&](bool last) {
+        std::unique_lock lock(mutex);
+        sizes[current] = n;
+        filled.push_back(current);
+        changed.notify_all();
+        if (last) return;
+        changed.wait(lock, [&] { return !free.empty() || fillFailure; });
+        if (fillFailure) std::rethrow_exception(fillFailure);
+        current = free.front();
+        free.pop_front();
         n = 0;
     };
-    store_.loadAll([&](const PlayerRecord& row) {
-        if (n == kRun || (n > 0 && row.appId != run[0].appId)) flush();
-        PlayerRecord& r = run[n++];
-        r.appId = row.appId;
-        r.uid.assign(row.uid);
-        r.username.assign(row.username);
-        // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
-        r.best = std::clamp(row.best, 0, maxScore_);
-        r.reached = row.reached;
-        nextReached_ = std::max(nextReached_, row.reached + 1);
-    });
-    flush();
+    try {
+        store_.loadAll([&](const PlayerRecord& row) {
+            if (n == kRun) handOver(false);
+            PlayerRecord& r = runs[current][n++];
+            r.appId = row.appId;
+            r.uid.assign(row.uid);
+            r.username.assign(row.username);
+            // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
+            r.best = std::clamp(row.best, 0, maxScore_);
+            r.reached = row.reached;
+            nextReached_ = std::max(nextReached_, row.reached + 1);
+        });
+        if (n > 0) handOver(true);
+    } catch (...) {
+        finish();
+        throw;
+    }
+    finish();
+    if (fillFailure) std::rethrow_exception(fillFailure);
 }
 
 Leaderboard::~Leaderboard() { stop(); }
