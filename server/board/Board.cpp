@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
 
 namespace vantrel::server {
 namespace {
@@ -24,8 +25,9 @@ void Board::applyAll(std::span<const PlayerRecord> rows) {
     constexpr std::size_t kAhead = 16;
     std::array<PlayerIndex::Key, kAhead> keys;
     const auto prepare = [&](std::size_t i) {
-        keys[i % kAhead] = PlayerIndex::Key(rows[i].uid);
-        best_.prefetch(keys[i % kAhead]);
+        // In place: a key is some 150 bytes, mostly room for packed digits.
+        PlayerIndex::Key& key = *std::construct_at(&keys[i % kAhead], rows[i].uid);
+        best_.prefetch(key);
     };
     for (std::size_t i = 0; i < std::min(kAhead, rows.size()); ++i) prepare(i);
     for (std::size_t i = 0; i < rows.size(); ++i) {

@@ -1,6 +1,7 @@
 #include "server/board/PlayerIndex.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -20,11 +21,14 @@ constexpr std::size_t kBestBytes = 4;
 constexpr std::size_t kHeaderBytes = 2;
 constexpr std::uint16_t kPacked = 0x8000;
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
+// A lower-case hex digit's value; 0x80 for anything else.
+constexpr std::array<unsigned char, 256> kHexValue = [] {
+    std::array<unsigned char, 256> t{};
+    t.fill(0x80);
+    for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(c - 'a' + 10);
+    return t;
+}();
 
 std::size_t padded(std::size_t n) { return (n + 3) & ~std::size_t{3}; }
 
@@ -50,10 +54,15 @@ PlayerIndex::Pages<T> PlayerIndex::allocate(std::size_t n) {
 PlayerIndex::Key::Key(std::string_view uid) : uid_(uid) {
     if (uid.size() > kMaxUidBytes) throw std::length_error("a uid longer than 32767 bytes");
     bool hex = !uid.empty() && uid.size() % 2 == 0 && uid.size() <= kMaxPackedDigits;
-    for (std::size_t i = 0; hex && i < uid.size(); i += 2) {
-        const int high = hexDigit(uid[i]), low = hexDigit(uid[i + 1]);
-        hex = high >= 0 && low >= 0;
-        packed_[i / 2] = static_cast<unsigned char>(high << 4 | (low & 0x0F));
+    if (hex) {
+        unsigned char bad = 0;
+        for (std::size_t i = 0; i < uid.size(); i += 2) {
+            const unsigned char high = kHexValue[static_cast<unsigned char>(uid[i])];
+            const unsigned char low = kHexValue[static_cast<unsigned char>(uid[i + 1])];
+            bad |= high | low;
+            packed_[i / 2] = static_cast<unsigned char>(high << 4 | (low & 0x0F));
+        }
+        hex = (bad & 0x80) == 0;
     }
     header_ = static_cast<std::uint16_t>(hex ? (uid.size() / 2) | kPacked : uid.size());
     // A packed uid and a plain one of the same bytes are different players.

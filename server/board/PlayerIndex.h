@@ -40,7 +40,7 @@ public:
         std::string_view uid_;
         std::uint16_t header_ = 0;  // the length of bytes(), plus a flag when packed
         std::uint32_t hash_ = 0;
-        unsigned char packed_[kMaxPackedDigits / 2] = {};
+        unsigned char packed_[kMaxPackedDigits / 2];  // only the first bytes().size() are set
     };
 
     PlayerIndex() = default;
