@@ -15,6 +15,7 @@
 #include "server/http/Service.h"
 #include "server/store/Store.h"
 #include "server/store/postgres/ConnectionString.h"
+#include "server/store/sqlite/FileLock.h"
 #include "server/store/sqlite/SqliteStore.h"
 
 #include <CLI/CLI.hpp>
@@ -95,8 +96,11 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     const AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
     if (!adsFile.empty()) say("ads: " + adsFile);
     say("database: " + describeStore(db));
+    // One server to a SQLite file, for as long as this one runs; released after the store closes.
+    std::optional<FileLock> lock;
+    if (!isPostgresLocation(db)) lock.emplace(db);
     auto store = openStore(db, dbPass);
-    Leaderboard board(*store, maxScore);
+    Leaderboard board(*store, maxScore, Leaderboard::kMaxBatch, say);
     AccessLog accessLog(stderr);
     Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); });
     if (!service.bind()) {

@@ -4,6 +4,10 @@
 // transaction (group commit), applies it to the boards, and only then answers each submitter.
 // So an answered submission is durable, and a read never sees a score that is not. Reads come
 // from memory under a shared lock and never touch the store.
+//
+// The write health joins what the store says of itself with the outcome of the last commit: a
+// failed commit counts until one succeeds. Its turns from good to bad and back each make one
+// line in the log, however many requests meet it.
 #pragma once
 
 #include "server/board/Board.h"
@@ -11,10 +15,12 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -50,8 +56,11 @@ public:
 class Leaderboard {
 public:
     // Fills the boards from `store` and starts the writer. `store` must outlive this.
-    // `maxBatch` bounds the submissions of one transaction.
-    Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch = 4096);
+    // `maxBatch` bounds the submissions of one transaction. `log`, when given, gets a line
+    // (without a newline) at each change of the write health, from any thread.
+    static constexpr std::size_t kMaxBatch = 4096;
+    Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch = kMaxBatch,
+                std::function<void(const std::string&)> log = {});
     ~Leaderboard();
     Leaderboard(const Leaderboard&) = delete;
     Leaderboard& operator=(const Leaderboard&) = delete;
@@ -63,6 +72,10 @@ public:
     // The first `n` entries of `appId` (an app nobody has played gives none), the place of
     // `score` and the number of players.
     TopList top(std::int32_t appId, std::size_t n, std::int64_t score) const;
+
+    // Whether submissions can be stored now: the store's own word first, else the outcome of
+    // the last commit. Asks the store each time (for PostgreSQL a round trip); any thread.
+    WriteHealth writeHealth();
 
     // Commits what is queued, answers it, and ends the writer. Idempotent.
     void stop();
@@ -77,8 +90,11 @@ private:
 
     void run();
     void writeBatch(std::vector<Pending>& batch);
+    void load();  // under the exclusive lock, before the writer starts
     Board& boardOf(std::int32_t appId);  // under an exclusive lock
     void applyStored(const PlayerRecord& row);  // under an exclusive lock
+    // Takes `now` as the write health, logging a turn from good to bad or back. Under healthMutex_.
+    void report(const WriteHealth& now);
 
     Store& store_;
     const std::int32_t maxScore_;
@@ -94,6 +110,11 @@ private:
     std::vector<Pending> queue_;
     bool stopping_ = false;
     std::thread writer_;
+
+    std::function<void(const std::string&)> log_;
+    std::mutex healthMutex_;
+    std::optional<WriteHealth> lastCommitFailure_;
+    bool reportedBad_ = false;  // the last line logged said that writes fail
 };
 
 }  // namespace vantrel::server

@@ -364,9 +364,12 @@ void Service::adImage(const Request& req, Response& res) {
     res.contentType = std::move(img->contentType);
 }
 
+// The store's write health, not only whether it answers: a load balancer must stop sending
+// submissions to a server that cannot keep them.
 void Service::health(const Request&, Response& res) {
-    if (store_.healthy()) return reply(res, 200, protocol::BaseServerMessage{"OK"});
-    refuse(res, {503, "the store does not answer"});
+    const WriteHealth health = board_.writeHealth();
+    if (health.ok()) return reply(res, 200, protocol::BaseServerMessage{"OK"});
+    refuse(res, {503, health.problem});
 }
 
 void Service::routes() {
