@@ -14,7 +14,6 @@ void buildTitle(Scene& scene, const SceneValues& v, GameObject& canvas) {
     image(uiObject(scene, "Logo", gui, ui.logo), "sprites/title.png", Color::white(), false);
     auto& tap = button(scene, "taptoplay", gui, "sprites/button.png", v.roadColor[0], ui.play);
     label(scene, "Label", tap.gameObject(), "TAP TO PLAY", Color::white(), ui.playLabel).bold = true;
-    tap.padSubmit = true;  // a controller's south button plays, unless a panel covers the title
     auto& music = button(scene, "musicBtn", gui, "sprites/icon_sound_on.png", c.ink, ui.music);
     auto& rank = button(scene, "rankBtn", gui, "sprites/button_round.png", c.paper, ui.rank);
     icon(scene, rank.gameObject(), "sprites/icon_rank.png", c.ink, ui.iconSize);
