@@ -160,8 +160,11 @@ void UISystem::Impl::collect(const Scene& scene) {
     screens.clear();
     for (size_t i = 0; i < scene.roots().size(); ++i) findCanvases(*scene.roots()[i]);
     for (size_t i = 0; i < scene.keptRoots().size(); ++i) findCanvases(*scene.keptRoots()[i]);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A stable insertion sort of a handful of canvases: unlike std::stable_sort it takes no
+    // buffer from the heap, and the game asks the UI about every press and key of a run.
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && canvases[j].first < canvases[j - 1].first; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     for (auto& [order, obj] : canvases) visit(*obj, kFrame);
 }
 
