@@ -19,6 +19,7 @@ void BannerManager::start() {
     bannerPanel->setActive(false);
     bindClick(closeBtn, this, &BannerManager::onCloseBtn);
     bindClick(bannerBtn, this, &BannerManager::onBannerBtn);
+    bindBack(*bannerPanel, this, &BannerManager::onCloseBtn);
 }
 
 void BannerManager::ShowBanner() {
@@ -75,6 +76,9 @@ void BannerManager::onGetBannerImage(const engine::TexturePtr& getTex) {
 void BannerManager::onCloseBtn() { bannerPanel->setActive(false); }
 
 void BannerManager::onBannerBtn() {
+    // During a run every tap is meant as a jump: one that lands on the ad must not throw the
+    // player out of the game.
+    if (ColorPlayer* p = GameContainer::player.tryGet(); p && p->Status == PlayerStatus::Play) return;
     if (linkBanner) engine::openUrl(*linkBanner);
 }
 

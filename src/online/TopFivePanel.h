@@ -10,6 +10,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/UIScreen.h"
 #include "src/online/HighscoreItem.h"
 #include "src/online/Messages.h"
 #include "src/ui/IState.h"
@@ -46,6 +47,13 @@ public:
         bindClose(bgBtn);
         static_cast<T*>(this)->bindOwnButtons();
         topfive::bindName(*playerName);
+        // Back closes it too, as its close button does.
+        if (auto* screen = this->guiMain ? this->guiMain->template getComponent<engine::UIScreen>() : nullptr) {
+            engine::Ref<T> me(static_cast<T*>(this));
+            screen->onBack.addListener([me] {
+                if (T* t = me.tryGet()) t->onCloseBtn();
+            });
+        }
     }
 
     void remapRefs(const engine::CloneMap& map) override {

@@ -333,3 +333,25 @@ TEST_F(HouseAd, TheAdOpensItsLinkAndStaysTheCloseButtonHidesIt) {
     EXPECT_FALSE(popupShown());
     EXPECT_EQ(opened_.size(), 1u);
 }
+
+// During a run every tap is meant as a jump: one that lands on the ad opens nothing, and a tap
+// on the title's popup still does.
+TEST_F(HouseAd, DuringARunATapOnTheAdOpensNothing) {
+    offer("house.png", "https://example.org/vantrel");
+    untilTheAdIsIn();
+    ASSERT_TRUE(popupShown());
+    startRun();
+    frames(40);
+    click("bannerBtn");
+    EXPECT_TRUE(opened_.empty()) << "the run goes on";
+    EXPECT_TRUE(popupShown());
+    die();
+    frames(125);
+    if (scene().find("AdInterstitial")) click("AdClose");
+    click("HighscoreDeathPanel/closeBtn");
+    click("retryBtn");
+    frames(1);
+    ASSERT_TRUE(popupShown()) << "up again on the next title";
+    click("bannerBtn");
+    EXPECT_EQ(opened_, std::vector<std::string>{"https://example.org/vantrel"});
+}
