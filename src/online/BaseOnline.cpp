@@ -40,7 +40,7 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Fin
     options.headers = requestHeaders();
     if (data) {
         options.body = std::move(dataSend);
-        options.contentType = protocol::kJsonContentType;
+        options.contentType = data->contentType;
     }
     engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "engine/task/Task.h"
+#include "protocol/Wire.h"
 #include "src/core/Singleton.h"
 #include "src/online/Messages.h"
 
@@ -30,11 +31,16 @@ public:
 
     int32_t timeout = 30;
 
-    // A record makes a POST with its JSON as the body.
+    // A record makes a POST with its JSON as the body; a record with a content type of its own
+    // (a replay) sends its body() as it is, with that type.
     template <class R>
     void SendData(const std::string& url, const R& data, FinishPost callback) {
         auto copy = std::make_shared<R>(data);
-        send(url, Outgoing{R::kTypeName, [copy] { return Json::write(*copy); }}, std::move(callback));
+        if constexpr (requires { R::kContentType; })
+            send(url, Outgoing{R::kTypeName, [copy] { return std::string(copy->body()); }, R::kContentType},
+                 std::move(callback));
+        else
+            send(url, Outgoing{R::kTypeName, [copy] { return Json::write(*copy); }}, std::move(callback));
     }
     // No record: a GET.
     void SendData(const std::string& url, std::nullptr_t, FinishPost callback) {
@@ -50,6 +56,7 @@ private:
     struct Outgoing {
         std::string typeName;
         std::function<std::string()> toJson;
+        std::string contentType = protocol::kJsonContentType;
     };
     void send(const std::string& url, std::optional<Outgoing> data, FinishPost callback);
     // Made here, started by send(): the task does nothing until it is started.
