@@ -8,7 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
   clang libclang-rt-14-dev
-  libcpp-httplib-dev libsqlite3-dev wrk
+  libcpp-httplib-dev libsqlite3-dev wrk libboost-dev
   postgresql libpqxx-dev nginx
   python3
   desktop-file-utils curl
