@@ -206,11 +206,12 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 10'000'000))->capture_default_str();
     app.add_option("--password-file", passwordFile,
                    "file holding the service password (else VANTREL_SERVICE_PASSWORD)");
-    app.add_option("--threads", options.threads,
-                   "workers that run the request handlers (connections never hold one while they wait)")
-        ->check(CLI::Range(1, 1024))->capture_default_str();
-    app.add_option("--io-threads", options.ioThreads, "event loops that own the connections")
+    app.add_option("--io-threads", options.ioThreads,
+                   "event loops that own the connections and run the handlers that never wait")
         ->check(CLI::Range(1, 64))->capture_default_str();
+    app.add_option("--threads", options.threads,
+                   "workers for the handlers that may wait on the disk (health check, ad images)")
+        ->check(CLI::Range(1, 1024))->capture_default_str();
     app.add_option("--header-timeout-ms", options.headerTimeoutMs,
                    "time a request's whole header block may take, from its first byte")
         ->check(CLI::Range(1, 600000))->capture_default_str();

@@ -263,14 +263,12 @@ private:
         auto& msg = parser_->get();
         closeAfter_ = !msg.keep_alive();
         buildRequest(msg);
-        Responder reply(std::make_shared<Responder::State>(shared_from_this(), WorkGuard(executor())));
-        asio::post(server_.workers, [&server = server_, &request = request_, reply = std::move(reply)] {
-            try {
-                server.handler(request, reply);
-            } catch (...) {
-                reply(refusal(500, "internal error"));
-            }
-        });
+        const Responder reply(std::make_shared<Responder::State>(shared_from_this(), WorkGuard(executor())));
+        try {
+            server_.handler(request_, reply);
+        } catch (...) {
+            reply(refusal(500, "internal error"));
+        }
     }
 
     void buildRequest(const http::request<http::string_body>& msg) {

@@ -1,10 +1,12 @@
 // The connection layer: HTTP/1.1 over TCP on a few event-loop threads, and a small pool of
-// workers that run the request handler.
+// workers for the work of a request that may block.
 //
 // A connection costs a socket and a few hundred bytes, never a thread: the event loops read,
-// time and write every connection, and only a complete request reaches a worker. A handler
-// answers through its Responder, from any thread and as late as it likes (a submission answers
-// once its batch is committed), without holding the worker meanwhile.
+// time and write every connection, and only a complete request reaches the handler. The
+// handler runs on the connection's event loop and must not block there: what may wait (a
+// file, a database) it hands to a worker with post(). It answers through its Responder, from
+// any thread and as late as it likes (a submission answers once its batch is committed),
+// holding no thread meanwhile.
 //
 // Deadlines are for whole steps, not per byte, so a client that drips cannot stretch them:
 //   idle      from the end of a reply (or the accept) to the first byte of the next request;
@@ -48,8 +50,8 @@ struct HttpLimits {
     std::size_t maxConnectionsPerAddress = 256;
     // Peers the cap does not apply to: a reverse proxy carries many clients' requests.
     std::vector<std::string> uncappedAddresses;
-    std::size_t ioThreads = 2;
-    std::size_t workers = 8;
+    std::size_t ioThreads = 4;
+    std::size_t workers = 4;  // for post()
 };
 
 // Answers one request. Copies share one answer: the first call sends it and later calls do
@@ -67,8 +69,8 @@ private:
 
 class HttpServer {
 public:
-    // Runs on a worker for each complete request. The views of the Request stay valid until
-    // the Responder has been called (or dropped).
+    // Runs on the connection's event loop for each complete request; must not block. The
+    // views of the Request stay valid until the Responder has been called (or dropped).
     using Handler = std::function<void(const Request&, Responder)>;
     // Receives one access line per reply (no newline), from an event-loop thread.
     using AccessLine = std::function<void(std::string_view)>;

@@ -229,11 +229,11 @@ std::string Service::clientAddress(const Request& req) const {
 }
 
 const Service::Route Service::kRoutes[] = {
-    {"POST", protocol::kSubmitScorePath, false, &Service::submitScore},
-    {"GET", protocol::kTopListPath, false, &Service::topList},
-    {"GET", protocol::kAdsListPath, false, &Service::adsList},
-    {"GET", "/ads/", true, &Service::adImage},
-    {"GET", "/healthz", false, &Service::health},
+    {"POST", protocol::kSubmitScorePath, false, false, &Service::submitScore},
+    {"GET", protocol::kTopListPath, false, false, &Service::topList},
+    {"GET", protocol::kAdsListPath, false, false, &Service::adsList},
+    {"GET", "/ads/", true, true, &Service::adImage},
+    {"GET", "/healthz", false, true, &Service::health},
 };
 
 void Service::serve(const Request& req, Responder reply) {
@@ -241,17 +241,32 @@ void Service::serve(const Request& req, Responder reply) {
         if (!perAddress_.allow(clientAddress(req))) throw Refusal{429, "too many requests from this address"};
         if (isApiPath(req.path) && !sameSecret(options_.password, req.header(protocol::kPasswordHeader)))
             throw Refusal{401, "wrong or missing password"};
-        for (const Route& route : kRoutes) {
-            if (req.method != route.method) continue;
-            if (!route.prefix) {
-                if (req.path == route.path) return (this->*route.handler)(req, reply);
-            } else if (req.path.starts_with(route.path)) {
-                Request below = req;
-                below.rest = req.path.substr(std::strlen(route.path));
-                return (this->*route.handler)(below, reply);
+    } catch (const Refusal& r) {
+        return reply(refusal(r));
+    }
+    for (const Route& route : kRoutes) {
+        if (req.method != route.method) continue;
+        if (route.prefix ? !req.path.starts_with(route.path) : req.path != route.path) continue;
+        if (!route.mayWait && !route.prefix) return call(route.handler, req, reply);
+        const auto run = [this, &req, reply, &route] {
+            Request below = req;
+            if (route.prefix) below.rest = req.path.substr(std::strlen(route.path));
+            try {
+                call(route.handler, below, reply);
+            } catch (...) {
+                reply(refusal({500, "internal error"}));
             }
-        }
-        throw Refusal{404, "no such route"};
+        };
+        if (!route.mayWait) return run();
+        // The request's views stay valid until it is answered, and the worker's call answers it.
+        return http_->post(run);
+    }
+    reply(refusal({404, "no such route"}));
+}
+
+void Service::call(Handler handler, const Request& req, const Responder& reply) {
+    try {
+        (this->*handler)(req, reply);
     } catch (const Refusal& r) {
         reply(refusal(r));
     }

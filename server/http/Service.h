@@ -1,6 +1,7 @@
 // The HTTP face of the server: routes, the service password, input checks, limits and the
 // access log. It owns no data: scores go to the Leaderboard, ads come from the AdsCatalog.
-// Connections are the HttpServer's; the handlers here run on its workers.
+// Connections are the HttpServer's; the handlers here run on its event loops, or on its
+// workers when they may wait.
 //
 // Routes (paths, keys and records in protocol/):
 //   POST /api/score/updatescore?appId=&uid=&username=&score=   body SendScore
@@ -37,10 +38,13 @@ struct ServiceOptions {
     std::string bind = "127.0.0.1";
     int port = 8080;  // 0 picks a free port; see Service::port()
     std::string password;  // must not be empty
-    // Workers that run the handlers. A submission leaves its worker once queued for its
-    // commit, and no connection holds one while it waits for its client.
-    std::size_t threads = 8;
-    std::size_t ioThreads = 2;  // event loops that own the connections
+    // Event loops that own the connections and run the handlers that never wait: the top
+    // list and the ads list from memory, a submission's checks until it is queued for its
+    // commit.
+    std::size_t ioThreads = 4;
+    // Workers for the handlers that may wait on the disk: the health check's database probe
+    // and the ad images. A submission's answers are written out from one of them per batch.
+    std::size_t threads = 4;
     std::size_t maxBody = 4096;
     std::size_t maxNameChars = protocol::kMaxNameChars;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
@@ -85,6 +89,7 @@ private:
         const char* method;  // "GET" or "POST"
         const char* path;
         bool prefix;  // every path below `path`, its rest in Request::rest
+        bool mayWait;  // runs on a worker, not on the event loop
         Handler handler;
     };
     static const Route kRoutes[];
@@ -99,6 +104,8 @@ private:
     // Every request: the rate per client address and the password of the API paths, then
     // its route.
     void serve(const Request& req, Responder reply);
+    // Runs one handler; a refusal it throws becomes the answer.
+    void call(Handler handler, const Request& req, const Responder& reply);
     // The query's app id, when it is one this server has a board for.
     std::int32_t servedAppId(const Request& req) const;
     // Scheme and host the client reached us at.
