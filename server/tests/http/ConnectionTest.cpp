@@ -130,8 +130,10 @@ TEST_F(Connections, NearMissesOfTheRoutesReachNoHandler) {
 // A client may label a JSON body as anything, or not at all: it is read as JSON, and its
 // fields never stand in for the query's.
 TEST_F(Connections, ABodyIsReadAsJsonWhateverItsContentType) {
-    const std::string body = R"({"uid":"dev-7","username":"Ann","score":42,"url":"x"})";
+    // As the game sends it: the record's url is the submission address, query and all.
     const std::string query = "appId=1&uid=dev-7&username=Ann&score=42";
+    const std::string body =
+        R"({"uid":"dev-7","username":"Ann","score":42,"url":"http://127.0.0.1/api/score/updatescore?)" + query + "\"}";
     int n = 0;
     for (const char* type : {"application/x-www-form-urlencoded", "text/plain", "", "application/json"}) {
         SCOPED_TRACE(type);
