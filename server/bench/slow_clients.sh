@@ -7,7 +7,10 @@
 #
 #   server/bench/slow_clients.sh [IDLE] [DRIP] [PLAYERS]
 # BUILD (default build) names the build tree, so the same run can measure another build;
-# SERVER_ARGS adds options to the server's command line; REQUESTS sets the fresh client's count.
+# SERVER_ARGS adds options to the server's command line (default: idle and header deadlines
+# past the run's end, so that every slow connection really stays open while the fresh client
+# is measured; give SERVER_ARGS=" " for the server's own deadlines); REQUESTS sets the fresh
+# client's count.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 IDLE=${1:-5000}
@@ -43,7 +46,8 @@ echo "seeding $PLAYERS players..."
 ulimit -n "$(ulimit -Hn)"
 # shellcheck disable=SC2086
 "./$BUILD/server/vantrel-server" --port "$PORT" --db "$WORK/scores.db" --password-file "$WORK/password" \
-  --address-rate 0 --uid-rate 0 --ads "" ${SERVER_ARGS:-} 2>"$WORK/server.log" &
+  --address-rate 0 --uid-rate 0 --ads "" ${SERVER_ARGS:---idle-timeout-ms 600000 --header-timeout-ms 600000} \
+  2>"$WORK/server.log" &
 SERVER_PID=$!
 for _ in $(seq 1 600); do
   grep -q "listening on" "$WORK/server.log" && break

@@ -27,7 +27,9 @@ int main(int argc, char** argv) {
         std::ifstream in(entry.path(), std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
-        files["/" + entry.path().filename().string()] = ss.str();
+        std::string path = "/";
+        path += entry.path().filename().string();
+        files[path] = ss.str();
     }
     HttpLimits limits;
     const HttpLimits defaults;
