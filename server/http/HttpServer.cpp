@@ -313,7 +313,9 @@ private:
         res_.body() = std::move(r.body);
         res_.prepare_payload();
         phase_ = Phase::Writing;
-        arm(server_.limits.writeTimeout);
+        // A whole ad image to a phone on a slow line takes its time: a second more for every
+        // 32 KiB (4 MiB, the largest, gets two minutes more).
+        arm(server_.limits.writeTimeout + std::chrono::milliseconds(res_.body().size() / 32));
         http::async_write(socket_, res_, [self = shared_from_this()](error_code ec, std::size_t) {
             self->onWritten(ec);
         });

@@ -12,14 +12,14 @@
 //   idle      from the end of a reply (or the accept) to the first byte of the next request;
 //   header    from that first byte to the end of the header block;
 //   body      from the end of the header block to the end of the body;
-//   write     for the whole reply.
+//   write     for the whole reply, a second longer for each 32 KiB of its body.
 // A connection past a deadline is closed without a reply.
 //
 // Parsing is strict. Answered with a refusal and then closed: a header block that does not
-// parse (a NUL or other control byte in a value, two Content-Length values that differ,
-// Content-Length with Transfer-Encoding, a Transfer-Encoding other than chunked), a header
-// block over the limit (431), a body over the limit (413, at once when Content-Length says so,
-// before any of the body is read).
+// parse (400: a NUL or another control byte but tab in a value, two Content-Length values that
+// differ, Content-Length with Transfer-Encoding, a Transfer-Encoding other than chunked), a
+// header block over the limit (431), a body over the limit (413, at once when Content-Length
+// says so, before any of the body is read).
 //
 // The access log gets one line per reply: method and path (before percent-decoding, without
 // the query), both with every byte outside printable ASCII escaped, the status and the time
