@@ -545,9 +545,4 @@ void HttpServer::stop() {
 
 void HttpServer::post(std::function<void()> task) { asio::post(impl_->workers, std::move(task)); }
 
-std::size_t HttpServer::connections() const {
-    std::lock_guard lock(impl_->registryMutex);
-    return impl_->connections.size();
-}
-
 }  // namespace vantrel::server

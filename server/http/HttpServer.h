@@ -95,9 +95,6 @@ public:
     // Runs `task` on a worker.
     void post(std::function<void()> task);
 
-    // Open connections now.
-    std::size_t connections() const;
-
     class Impl;
 
 private:
