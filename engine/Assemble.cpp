@@ -12,6 +12,7 @@ Systems assemble(Engine& engine, Backend backend, const std::string& defaultFont
     if (backend.platform) engine.setPlatform(std::move(backend.platform));
     if (backend.clipboard) engine.setClipboard(std::move(backend.clipboard));
     setUrlLauncher(std::move(backend.urlLauncher));
+    engine.jobs().setPickup(backend.jobPickup);
     auto& physics = engine.addSystem(std::make_unique<Physics2D>());
     auto& audio = engine.addSystem(std::make_unique<AudioSystem>(std::move(backend.audio)));
     auto& ui = engine.addSystem(std::make_unique<UISystem>(defaultFont));
