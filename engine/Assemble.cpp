@@ -17,7 +17,7 @@ Systems assemble(Engine& engine, Backend backend, const std::string& defaultFont
     auto& audio = engine.addSystem(std::make_unique<AudioSystem>(std::move(backend.audio)));
     auto& ui = engine.addSystem(std::make_unique<UISystem>(defaultFont));
     auto& render = engine.addSystem(std::make_unique<RenderSystem>());
-    auto& http = engine.addSystem(std::make_unique<net::HttpClient>());
+    auto& http = engine.addSystem(std::make_unique<net::HttpClient>(net::Limits{}, &engine.jobs()));
     return {physics, audio, ui, render, http};
 }
 
