@@ -232,6 +232,10 @@ TEST_F(HouseAd, ListsWithoutAnAcceptableAdShowNothingAndAreAskedForAgain) {
         {"no Data", nlohmann::json{{"GetAdsListResult", R"({"status":"OK"})"}}.dump(), 1},
         {"not JSON inside", nlohmann::json{{"GetAdsListResult", "<html>"}}.dump(), 1},
         {"an empty reply", "", 1},
+        // 520,000 arrays deep, within the 1 MiB limit, read off the frame: outside and inside.
+        {"nested deep", std::string(520000, '[') + std::string(520000, ']'), 1},
+        {"nested deep inside",
+         nlohmann::json{{"GetAdsListResult", std::string(520000, '[') + std::string(520000, ']')}}.dump(), 1},
     };
     for (const auto& c : cases) {
         server().reset();
