@@ -164,7 +164,7 @@ Physics2D::Impl::~Impl() {
 Rigidbody2D* Physics2D::Impl::ownerOf(const BoxCollider2D& c) const {
     for (const GameObject* o = c.gameObjectPtr(); o; o = o->parent())
         for (const auto& comp : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
+            if (auto* rb = componentCast<Rigidbody2D>(comp.get());
                 rb && rb->alive() && rb->slot_ >= 0 && rb->world_ == &owner_)
                 return rb;
     return nullptr;
@@ -226,7 +226,7 @@ void Physics2D::Impl::enableBody(Rigidbody2D& rb) {
 
 void Physics2D::Impl::adopt(Rigidbody2D& rb, GameObject& o) {
     for (size_t i = 0; i < o.components().size(); ++i)
-        if (auto* c = dynamic_cast<BoxCollider2D*>(o.components()[i].get());
+        if (auto* c = componentCast<BoxCollider2D>(o.components()[i].get());
             c && c->alive() && c->slot_ >= 0 && c->attached_ != &rb && ownerOf(*c) == &rb)
             place(*c);
     for (size_t i = 0; i < o.children().size(); ++i) adopt(rb, *o.children()[i]);

@@ -9,6 +9,7 @@
 //   onDestroy()        when the component or its object is destroyed (also at scene unload)
 // Handlers may activate, deactivate, re-parent, copy or destroy any object, their own included.
 #include <coroutine>
+#include <cstdint>
 #include <string>
 #include <typeinfo>
 
@@ -68,10 +69,14 @@ public:
     bool started() const { return started_; }
     bool isActiveAndEnabled() const;
 
+    // The number of this component's class (see ComponentCast.h); 0 until it joins an object.
+    uint32_t classNumber() const { return classNumber_; }
+
 private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
+    uint16_t classNumber_ = 0;
     bool awoken_ = false;
     bool started_ = false;
     bool enabledNotified_ = false;  // onEnable delivered, onDisable pending

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/scene/ComponentCast.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -143,6 +144,7 @@ Vec3 GameObject::lossyScale() const {
 Component& GameObject::attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.owner_ = this;
+    if (ref.classNumber_ == 0) ref.classNumber_ = static_cast<uint16_t>(ComponentClasses::number(typeid(ref)));
     components_.push_back(std::move(c));
     scene_->onAttached(ref);
     return ref;

@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/ComponentCast.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -80,7 +81,7 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) return t;
+            if (auto* t = componentCast<T>(c.get()); t && t->alive()) return t;
         return nullptr;
     }
     template <class T>

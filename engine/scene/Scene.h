@@ -53,7 +53,7 @@ public:
         std::vector<T*> out;
         forEachActive([&](GameObject& o) {
             for (auto& c : o.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) out.push_back(t);
+                if (auto* t = componentCast<T>(c.get()); t && t->alive()) out.push_back(t);
         });
         return out;
     }
@@ -62,7 +62,7 @@ public:
         T* found = nullptr;
         forEachActiveUntil([&](GameObject& o) {
             for (auto& c : o.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) {
+                if (auto* t = componentCast<T>(c.get()); t && t->alive()) {
                     found = t;
                     return true;
                 }
