@@ -324,14 +324,20 @@ int RenderSystem::sortingLayerIndex(const std::string& name) const {
 }
 
 void RenderSystem::renderPhase(Engine& engine) {
-    impl_->collect(engine);
     // Particles move with game time whether or not frames are drawn, so a logic-only run
-    // behaves as a drawn one.
+    // behaves as a drawn one. Undrawn, nothing else needs the look over the scene.
     const float dt = engine.time().deltaTime;
+    if (!enabled_) {
+        if (dt > 0)
+            for (ParticleSystem* ps : ParticleSystem::enabledSystems())
+                if (&ps->scene() == &engine.scene()) ps->simulate(dt);
+        impl_->changed = false;
+        return;
+    }
+    impl_->collect(engine);
     if (dt > 0)
         for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
-    if (enabled_) impl_->draw(false);
-    else impl_->changed = false;
+    impl_->draw(false);
 }
 
 void RenderSystem::render(Engine& engine) {
