@@ -17,6 +17,7 @@ namespace engine {
 class ParticleSystemRenderer : public Renderer {
 public:
     Component* cloneRaw() const override { return new ParticleSystemRenderer(*this); }
+    bool hasUpdate() const override { return updatesAs<ParticleSystemRenderer>(*this); }
 };
 
 class ParticleSystem : public ComponentT<ParticleSystem> {

@@ -11,6 +11,7 @@
 #include <coroutine>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 #include "engine/scene/CloneMap.h"
@@ -49,6 +50,10 @@ public:
     virtual void onDisable() {}
     virtual void start() {}
     virtual void update() {}
+    // False when the component's class is known to keep the empty update() above: the scene
+    // then leaves it out of the frame's updates. Classes made with ComponentT answer for
+    // themselves (see updatesAs); others are taken to update.
+    virtual bool hasUpdate() const { return true; }
     virtual void onDestroy() {}
     virtual void onApplicationQuit() {}
     virtual void onApplicationPause(bool /*paused*/) {}
@@ -77,10 +82,22 @@ private:
     friend class Scene;
     GameObject* owner_ = nullptr;
     uint16_t classNumber_ = 0;
+    bool updates_ = true;  // hasUpdate(), asked when the component joins an object
     bool awoken_ = false;
     bool started_ = false;
     bool enabledNotified_ = false;  // onEnable delivered, onDisable pending
 };
+
+// For hasUpdate() in a class Self: false only when `c` is a Self and neither Self nor a class
+// between it and Component declares update(). A class derived from Self may declare one, so
+// any other class of `c` counts as updating.
+template <class Self>
+bool updatesAs(const Component& c) {
+    if constexpr (std::is_same_v<decltype(&Self::update), void (Component::*)()>)
+        return typeid(c) != typeid(Self);
+    else
+        return true;
+}
 
 // CRTP helper: concrete components derive from ComponentT<Self, Base> to get cloneRaw().
 template <class Self, class Base = Component>
@@ -88,6 +105,7 @@ class ComponentT : public Base {
 public:
     using Base::Base;
     Component* cloneRaw() const override { return new Self(static_cast<const Self&>(*this)); }
+    bool hasUpdate() const override { return updatesAs<Self>(*this); }
 };
 
 }  // namespace engine
