@@ -95,6 +95,7 @@ std::string GameObject::path() const {
 void GameObject::bumpTransform() {
     ++transformVersion_;
     scene_->bumpTransformEpoch();
+    movedAt_ = scene_->transformEpoch();
 }
 
 void GameObject::setLocalPosition(Vec3 p) {

@@ -67,6 +67,10 @@ public:
     // Incremented on every change of this object's own transform values; the scene keeps an
     // epoch too, so systems can skip work when nothing moved.
     uint64_t transformVersion() const { return transformVersion_; }
+    // The scene's transform epoch right after this object's own last change (0: none yet). An
+    // object has not moved in the world since epoch E when neither it nor an ancestor has a
+    // later one: re-parenting, moving, turning and scaling all count.
+    uint64_t movedAt() const { return movedAt_; }
 
     // Components.
     template <class T, class... Args>
@@ -112,6 +116,7 @@ private:
     Vec3 localScale_{1, 1, 1};
     float localRot_ = 0;
     uint64_t transformVersion_ = 0;
+    uint64_t movedAt_ = 0;
 };
 
 template <class T>
