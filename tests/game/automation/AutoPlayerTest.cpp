@@ -1,5 +1,7 @@
 // How the bot starts a run: the frame and the way of the tap decide the score's phase against the
 // road, which the fairness sweep varies; a run must start exactly when and how it was asked.
+#include <cmath>
+#include <map>
 #include <optional>
 
 #include <gtest/gtest.h>
@@ -66,4 +68,53 @@ TEST_F(AutoPlayerStart, CoveredTitleWaitsUntilItShowsAgain) {
         frames(1);
         EXPECT_EQ(status(), PlayerStatus::Play);
     }
+}
+
+// The look-ahead tests only the boxes near the bird at each simulated step. On roads of every
+// shape (gaps, steps, spikes, tiles lying over each other in any list order, a box that is
+// not a number, the bird running either way) its plan must be the one a test of every box
+// gives.
+TEST(AutoPlayerLookAhead, TestingOnlyTheNearBoxesPlansAsTestingThemAll) {
+    uint32_t rng = 2024;
+    auto unit = [&] {
+        rng = rng * 1664525u + 1013904223u;
+        return static_cast<float>(rng >> 8) / 16777216.0f;
+    };
+    auto whole = [&](int n) { return static_cast<int>(unit() * static_cast<float>(n)) % n; };
+    std::map<int, int> plans;  // plan -> how often, to see that every kind of answer came up
+    for (int trial = 0; trial < 400; ++trial) {
+        AutoPlayer::World w;
+        float x = -3;
+        while (x < 40) {
+            const float width = 0.5f + unit() * 2.5f;
+            const float top = static_cast<float>(whole(3)) * 0.7f;
+            if (whole(5) != 0) w.ground.push_back({x, top - 1, x + width, top});
+            if (whole(4) == 0) w.hazards.push_back({x + width * 0.3f, top, x + width * 0.3f + 0.4f, top + 0.5f});
+            if (whole(4) == 0) w.ground.push_back({x + 0.2f, top - 1, x + width - 0.2f, top + 0.15f});  // a tile over it
+            x += width + (whole(3) == 0 ? 0.8f + unit() * 2 : 0);
+        }
+        if (whole(3) == 0) w.ground.push_back({-60, -2, 35, -1.5f});  // reaches far from far behind
+        if (whole(4) == 0) w.ground.push_back({std::nanf(""), 0, 1, 1});
+        for (auto* list : {&w.ground, &w.hazards})
+            for (size_t i = list->size(); i > 1; --i) std::swap((*list)[i - 1], (*list)[static_cast<size_t>(whole(static_cast<int>(i)))]);
+        const AutoPlayer::Box& under = w.ground[static_cast<size_t>(whole(static_cast<int>(w.ground.size())))];
+        AutoPlayer::Body b{};
+        b.halfW = 0.35f;
+        b.halfH = 0.35f;
+        b.x = std::isnan(under.x0) ? 0 : (under.x0 + under.x1) / 2;
+        b.y = under.y1 + b.halfH;
+        b.vx = whole(8) == 0 ? -6.0f : 6.0f;
+        b.gravity = -9.81f * 3.2f;
+        b.jump = 11;
+        b.grounded = true;
+        AutoPlayer::Lanes near, all;
+        near.build(w);
+        all.build(w, false);
+        const int want = AutoPlayer::planJump(all, b, 1.0f / 60);
+        ASSERT_EQ(AutoPlayer::planJump(near, b, 1.0f / 60), want) << "trial " << trial;
+        ++plans[want < 0 ? -1 : want == 0 ? 0 : 1];
+    }
+    EXPECT_GE(plans[-1], 5) << plans[-1] << " " << plans[0] << " " << plans[1];
+    EXPECT_GE(plans[0], 5);
+    EXPECT_GE(plans[1], 5);
 }
