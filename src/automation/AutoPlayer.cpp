@@ -51,9 +51,7 @@ struct Sim {
     // bird, until one returns true; the bird only runs one way, so `first` mostly stays put.
     template <class Test>
     bool any(const AutoPlayer::Lane& lane, Cursor& at, Test test) const {
-        constexpr float kAll = std::numeric_limits<float>::infinity();
-        const float from = lane.everyBox ? -kAll : b.x - b.halfW - kSlack;
-        const float to = lane.everyBox ? kAll : b.x + b.halfW + kSlack;
+        const float from = b.x - b.halfW - kSlack, to = b.x + b.halfW + kSlack;
         const size_t n = lane.boxes.size();
         size_t first = at.first;
         if (!(from >= at.from))  // moved left (or lost its way): look back as well
@@ -124,7 +122,9 @@ int safeRun(const AutoPlayer::Lanes& w, AutoPlayer::Body b, float dt, int limit,
 }
 
 // Score of a jump from `b`, reached after `delay` frames of safe running: negative when it loses.
-float jumpScore(const AutoPlayer::Lanes& w, AutoPlayer::Body b, float dt, int delay) {
+// A score no higher than `bar` loses to one found before: a second jump after the landing is
+// tried only when it could lift the score above both the landing's runway and `bar`.
+float jumpScore(const AutoPlayer::Lanes& w, AutoPlayer::Body b, float dt, int delay, float bar) {
     Sim s(w, b, dt);
     s.b.vy = s.b.jump;
     s.b.grounded = false;
@@ -136,7 +136,8 @@ float jumpScore(const AutoPlayer::Lanes& w, AutoPlayer::Body b, float dt, int de
             AutoPlayer::Body after[kRunway + 1];
             const int runway = safeRun(w, s.b, dt, kRunway, after);
             float best = static_cast<float>(runway);
-            if (runway < kRunway)
+            const float again = kRunway * 0.8f;  // what a landing that allows a second jump counts as
+            if (runway < kRunway && best < again && again - 0.02f * static_cast<float>(delay) > bar)
                 for (int d = 0; d <= runway && d < 20; d += 2) {
                     Sim t(w, after[d], dt);
                     bool ok = true;
@@ -148,7 +149,7 @@ float jumpScore(const AutoPlayer::Lanes& w, AutoPlayer::Body b, float dt, int de
                         else if (t.b.grounded) break;
                     }
                     if (ok && t.b.grounded) {
-                        best = std::max(best, kRunway * 0.8f);
+                        best = std::max(best, again);
                         break;
                     }
                 }
@@ -165,17 +166,21 @@ int AutoPlayer::planJump(const Lanes& world, const Body& body, float dt) {
     AutoPlayer::Body states[kRunway + 1];
     const int run = safeRun(world, body, dt, kRunway, states);
     if (run >= kRunway) return -1;  // nothing to clear yet
+    // When waiting would be too late, jump now whatever the score.
+    if (run <= 1) return 0;
     float best = -2;
     int bestDelay = 0;
     for (int d = 0; d <= std::min(run, kMaxDelay); ++d) {
-        const float s = jumpScore(world, states[d], dt, d);
+        // No jump after d frames scores more than a whole runway less its delay, and that only
+        // falls with d: once the best gets there, no later jump can beat it.
+        if (best >= static_cast<float>(kRunway) - 0.02f * static_cast<float>(d)) break;
+        const float s = jumpScore(world, states[d], dt, d, best);
         if (s > best) {
             best = s;
             bestDelay = d;
         }
     }
-    // When waiting would be too late, jump now whatever the score.
-    return run <= 1 ? 0 : bestDelay;
+    return bestDelay;
 }
 bool AutoPlayer::shouldJump(const World& world, const Body& body, float dt) {
     Lanes lanes;
@@ -183,17 +188,15 @@ bool AutoPlayer::shouldJump(const World& world, const Body& body, float dt) {
     return planJump(lanes, body, dt) == 0;
 }
 
-void AutoPlayer::Lane::build(const std::vector<Box>& list, bool byX) {
-    everyBox = !byX;
+void AutoPlayer::Lane::build(const std::vector<Box>& list) {
     rank.clear();
     for (uint32_t i = 0; i < list.size(); ++i) {
         const Box& b = list[i];
         if (!std::isnan(b.x0) && !std::isnan(b.y0) && !std::isnan(b.x1) && !std::isnan(b.y1)) rank.push_back(i);
     }
-    if (byX)
-        std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t c) {
-            return list[a].x0 < list[c].x0 || (list[a].x0 == list[c].x0 && a < c);
-        });
+    std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t c) {
+        return list[a].x0 < list[c].x0 || (list[a].x0 == list[c].x0 && a < c);
+    });
     boxes.clear();
     reach.clear();
     float far = -std::numeric_limits<float>::infinity();

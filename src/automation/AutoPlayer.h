@@ -60,20 +60,21 @@ public:
         std::vector<Box> boxes;
         std::vector<uint32_t> rank;  // place in the world's list
         std::vector<float> reach;    // the largest right edge among boxes[0..i]
-        bool everyBox = false;       // in the world's order, each tested at every step
         // Every box of `list` but those with a coordinate that is not a number (which no test
-        // can pass), into memory kept from the last time. byX = false: every box is tested,
-        // the plan the index must agree with.
-        void build(const std::vector<Box>& list, bool byX = true);
+        // can pass), into memory kept from the last time.
+        void build(const std::vector<Box>& list);
     };
     struct Lanes {
         Lane ground, hazards;
-        void build(const World& world, bool byX = true) {
-            ground.build(world.ground, byX);
-            hazards.build(world.hazards, byX);
+        void build(const World& world) {
+            ground.build(world.ground);
+            hazards.build(world.hazards);
         }
     };
-    // Frames to wait before jumping (0: now), or -1 when nothing needs clearing yet.
+    // Frames to wait before jumping (0: now), or -1 when nothing needs clearing yet. Of the
+    // jumps after 0 to 40 frames of running, the one whose landing leaves the most room, the
+    // earliest of equals; jumps that cannot beat the best found are cut short, never one that
+    // could.
     static int planJump(const Lanes& world, const Body& body, float dt);
 
 private:
