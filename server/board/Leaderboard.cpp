@@ -55,9 +55,9 @@ void Leaderboard::load() {
     const auto fill = [&](const std::vector<PlayerRecord>& rows, std::size_t n) {
         for (std::size_t at = 0; at < n;) {
             std::size_t end = at + 1;
-            while (end < n && rows[end].appId == rows[at].appId) ++end;
-            const bool first = boards_.empty();
-            Board& board = boardOf(rows[at].appId);
+            while (end < n && rows[end].appId == rows[at].appId && rows[end].verified == rows[at].verified) ++end;
+            const bool first = boards_.empty() && verifiedBoards_.empty();
+            Board& board = boardOf(rows[at].appId, rows[at].verified);
             if (first) board.reserve(expected);
             board.applyAll(std::span<const PlayerRecord>(rows.data() + at, end - at));
             at = end;
@@ -118,6 +118,7 @@ void Leaderboard::load() {
             // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
             r.best = std::clamp(row.best, 0, maxScore_);
             r.reached = row.reached;
+            r.verified = row.verified;
             nextReached_ = std::max(nextReached_, row.reached + 1);
         });
         if (n > 0) handOver(true);
@@ -133,13 +134,34 @@ Leaderboard::~Leaderboard() { stop(); }
 
 void Leaderboard::applyStored(const PlayerRecord& row) {
     // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
-    boardOf(row.appId).apply(row.uid, row.username, std::clamp(row.best, 0, maxScore_), row.reached);
+    boardOf(row.appId, row.verified).apply(row.uid, row.username, std::clamp(row.best, 0, maxScore_), row.reached);
 }
 
-Board& Leaderboard::boardOf(std::int32_t appId) {
-    auto& slot = boards_[appId];
+Board& Leaderboard::boardOf(std::int32_t appId, bool verified) {
+    auto& slot = (verified ? verifiedBoards_ : boards_)[appId];
     if (!slot) slot = std::make_unique<Board>(maxScore_);
     return *slot;
+}
+
+const Board* Leaderboard::rankingBoard(std::int32_t appId) const {
+    const auto& boards = ranking_ == Ranking::Verified ? verifiedBoards_ : boards_;
+    const auto it = boards.find(appId);
+    return it == boards.end() ? nullptr : it->second.get();
+}
+
+void Leaderboard::rankBy(Ranking ranking) {
+    std::unique_lock lock(boardsMutex_);
+    ranking_ = ranking;
+}
+
+std::optional<SubmitResult> Leaderboard::verifiedResult(std::int32_t appId, const std::string& uid) const {
+    std::shared_lock lock(boardsMutex_);
+    const auto it = verifiedBoards_.find(appId);
+    if (it == verifiedBoards_.end()) return std::nullopt;
+    const auto best = it->second->bestOf(uid);
+    if (!best) return std::nullopt;
+    const Board* ranked = rankingBoard(appId);
+    return SubmitResult{*best, ranked ? ranked->rankOf(*best) : 1, ranked ? ranked->total() : 0};
 }
 
 void Leaderboard::submit(Submission s, Completion done) {
@@ -174,10 +196,9 @@ void Leaderboard::deliverCompletionsWith(std::function<void(std::function<void()
 
 TopList Leaderboard::top(std::int32_t appId, std::size_t n, std::int64_t score) const {
     std::shared_lock lock(boardsMutex_);
-    auto it = boards_.find(appId);
-    if (it == boards_.end()) return {{}, 1, 0};
-    const Board& b = *it->second;
-    return {b.top(n), b.rankOf(score), b.total()};
+    const Board* b = rankingBoard(appId);
+    if (!b) return {{}, 1, 0};
+    return {b->top(n), b->rankOf(score), b->total()};
 }
 
 WriteHealth Leaderboard::writeHealth() {
@@ -250,7 +271,7 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
         for (std::size_t i = 0; i < batch.size(); ++i) {
             Submission& s = batch[i].submission;
             rows.push_back({s.appId, std::move(s.uid), std::move(s.username), s.score,
-                            shared.empty() ? nextReached_++ : shared.at(i)});
+                            shared.empty() ? nextReached_++ : shared.at(i), s.verified});
         }
         store_.commit(rows);
     } catch (...) {
@@ -282,10 +303,12 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
         std::unique_lock lock(boardsMutex_);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const PlayerRecord& row = rows[i];
-            Board& b = boardOf(row.appId);
+            Board& b = boardOf(row.appId, row.verified);
             b.apply(row);
+            // The row's own best, placed on the board the lists go by.
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
-            answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, b.rankOf(best), b.total()}, {}});
+            const Board& ranked = boardOf(row.appId, ranking_ == Ranking::Verified);
+            answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, ranked.rankOf(best), ranked.total()}, {}});
         }
     }
     return answers;

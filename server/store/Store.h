@@ -29,6 +29,9 @@ struct PlayerRecord {
     // Orders equal bests: the smaller value reached its best first. Assigned by the server,
     // increasing across all apps; kept by the store as it is given.
     std::int64_t reached = 0;
+    // A verified best (a replay the verifier played to this score), kept apart from the
+    // claimed best of the same (appId, uid) under the same rules.
+    bool verified = false;
 
     bool operator==(const PlayerRecord&) const = default;
 };
@@ -55,17 +58,19 @@ public:
     virtual void loadAll(const std::function<void(const PlayerRecord&)>& visit) = 0;
 
     // Applies every row of `rows`, in order, in one transaction: a row for a new (appId, uid)
+    // (the claimed and the verified bests each by their own, as `verified` says)
     // is inserted as given; for a known one the name is replaced, and the best and `reached`
     // are replaced only when the row's best is higher, so a best never goes down (an equal
     // best keeps the smaller `reached`). Either all
     // rows are durable when this returns, or it throws StoreError and none is written.
     virtual void commit(std::span<const PlayerRecord> rows) = 0;
 
-    // The best `n` rows of `appId`: highest best first, equal bests by smaller `reached`.
-    virtual std::vector<PlayerRecord> top(std::int32_t appId, int n) = 0;
+    // The best `n` rows of `appId`, of the claimed bests or of the verified ones: highest best
+    // first, equal bests by smaller `reached`.
+    virtual std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) = 0;
 
-    // Deletes the player `uid` from `appId`, or from every app when `appId` is empty.
-    // Returns the number of rows deleted.
+    // Deletes the player `uid` (both bests) from `appId`, or from every app when `appId` is
+    // empty. Returns the number of rows deleted.
     virtual std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) = 0;
 
     // True when the store answers a trivial query now.

@@ -6,7 +6,7 @@ namespace vantrel::server::postgres {
 
 PlayerRecord recordOf(const pqxx::row& r) {
     return {r[0].as<std::int32_t>(), r[1].as<std::string>(), r[2].as<std::string>(),
-            r[3].as<std::int32_t>(), r[4].as<std::int64_t>()};
+            r[3].as<std::int32_t>(), r[4].as<std::int64_t>(), r.size() > 5 && r[5].as<bool>()};
 }
 
 std::unique_ptr<pqxx::connection> connect(const std::string& conninfo) {
@@ -17,7 +17,7 @@ std::unique_ptr<pqxx::connection> connect(const std::string& conninfo) {
 
 void readAll(pqxx::connection& c, const std::function<void(const PlayerRecord&)>& visit) {
     pqxx::work tx(c);
-    tx.exec(std::string("DECLARE players_all NO SCROLL CURSOR FOR ") + kSelectPlayers);
+    tx.exec(std::string("DECLARE players_all NO SCROLL CURSOR FOR ") + kSelectPlayers + " UNION ALL " + kSelectVerified);
     for (;;) {
         const pqxx::result r = tx.exec("FETCH 20000 FROM players_all");
         if (r.empty()) break;

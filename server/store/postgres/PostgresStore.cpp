@@ -9,6 +9,7 @@
 #include <array>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -31,6 +32,15 @@ constexpr std::array<const char*, PostgresStore::kSchemaVersion> kMigrations = {
     "  reached  BIGINT  NOT NULL,"
     "  PRIMARY KEY (app_id, uid));"
     "CREATE SEQUENCE players_reached;",
+    // The verified bests: what a replay was re-played to, and when (seconds since 1970).
+    "CREATE TABLE verified ("
+    "  app_id      INTEGER NOT NULL,"
+    "  uid         TEXT    NOT NULL,"
+    "  username    TEXT    NOT NULL,"
+    "  best        INTEGER NOT NULL,"
+    "  reached     BIGINT  NOT NULL,"
+    "  verified_at BIGINT  NOT NULL,"
+    "  PRIMARY KEY (app_id, uid));",
 };
 
 // Every process that starts takes this lock while it migrates, so two never race.
@@ -45,6 +55,17 @@ constexpr const char* kUpsert =
     "reached = CASE WHEN excluded.best > players.best THEN excluded.reached "
     "WHEN excluded.best = players.best THEN LEAST(players.reached, excluded.reached) "
     "ELSE players.reached END";
+// The same for the verified bests, with the time of the best.
+constexpr const char* kUpsertVerified =
+    "INSERT INTO verified (app_id, uid, username, best, reached, verified_at) "
+    "SELECT *, extract(epoch FROM now())::bigint FROM "
+    "unnest($1::integer[], $2::text[], $3::text[], $4::integer[], $5::bigint[]) "
+    "ON CONFLICT (app_id, uid) DO UPDATE SET username = excluded.username, "
+    "best = GREATEST(verified.best, excluded.best), "
+    "reached = CASE WHEN excluded.best > verified.best THEN excluded.reached "
+    "WHEN excluded.best = verified.best THEN LEAST(verified.reached, excluded.reached) "
+    "ELSE verified.reached END, "
+    "verified_at = CASE WHEN excluded.best > verified.best THEN excluded.verified_at ELSE verified.verified_at END";
 
 // Array literals travel as ordinary bound parameters; inside them every element is quoted, so
 // the text stays data.
@@ -77,9 +98,9 @@ std::string numberArray(const std::vector<T>& items) {
 // all (an upsert may touch each row only once).
 std::vector<PlayerRecord> fold(std::span<const PlayerRecord> rows) {
     std::vector<PlayerRecord> out;
-    std::map<std::pair<std::int32_t, std::string_view>, std::size_t> at;
+    std::map<std::tuple<bool, std::int32_t, std::string_view>, std::size_t> at;
     for (const PlayerRecord& r : rows) {
-        auto [it, isNew] = at.try_emplace({r.appId, r.uid}, out.size());
+        auto [it, isNew] = at.try_emplace({r.verified, r.appId, r.uid}, out.size());
         if (isNew) {
             out.push_back(r);
             continue;
@@ -151,8 +172,8 @@ void PostgresStore::migrate() {
     }
     // Rows written without the sequence (an import, a board moved from SQLite) must not share
     // order values with the next submissions.
-    tx.exec("SELECT setval('players_reached', m) FROM (SELECT MAX(reached) AS m FROM players) AS s "
-            "WHERE m > (SELECT last_value FROM players_reached)");
+    tx.exec("SELECT setval('players_reached', m) FROM (SELECT GREATEST((SELECT MAX(reached) FROM players), "
+            "(SELECT MAX(reached) FROM verified)) AS m) AS s WHERE m > (SELECT last_value FROM players_reached)");
     tx.commit();
 }
 
@@ -163,22 +184,30 @@ void PostgresStore::loadAll(const std::function<void(const PlayerRecord&)>& visi
 void PostgresStore::commit(std::span<const PlayerRecord> rows) {
     if (rows.empty()) return;
     const std::vector<PlayerRecord> folded = fold(rows);
-    std::vector<std::int32_t> apps, bests;
-    std::vector<std::int64_t> reached;
-    std::vector<std::string_view> uids, names;
+    // The claimed bests' columns, then the verified ones'.
+    struct Columns {
+        std::vector<std::int32_t> apps, bests;
+        std::vector<std::int64_t> reached;
+        std::vector<std::string_view> uids, names;
+    } kinds[2];
     for (const PlayerRecord& r : folded) {
-        apps.push_back(r.appId);
-        uids.push_back(r.uid);
-        names.push_back(r.username);
-        bests.push_back(r.best);
-        reached.push_back(r.reached);
+        Columns& c = kinds[r.verified ? 1 : 0];
+        c.apps.push_back(r.appId);
+        c.uids.push_back(r.uid);
+        c.names.push_back(r.username);
+        c.bests.push_back(r.best);
+        c.reached.push_back(r.reached);
     }
     const std::vector<std::string> messages = postgres::rowMessages(folded);
     const std::string messageArray = textArray({messages.begin(), messages.end()});
     guarded(writer_, "writing a batch", [&] {
         pqxx::work tx(writer());
-        tx.exec_params(kUpsert, numberArray(apps), textArray(uids), textArray(names), numberArray(bests),
-                       numberArray(reached));
+        for (int k = 0; k < 2; ++k) {
+            const Columns& c = kinds[k];
+            if (c.apps.empty()) continue;
+            tx.exec_params(k == 0 ? kUpsert : kUpsertVerified, numberArray(c.apps), textArray(c.uids),
+                           textArray(c.names), numberArray(c.bests), numberArray(c.reached));
+        }
         // Delivered to every listening process when, and only if, this transaction commits.
         tx.exec_params("SELECT pg_notify($1, m) FROM unnest($2::text[]) AS m", std::string(postgres::kRowsChannel),
                        messageArray);
@@ -186,12 +215,13 @@ void PostgresStore::commit(std::span<const PlayerRecord> rows) {
     });
 }
 
-std::vector<PlayerRecord> PostgresStore::top(std::int32_t appId, int n) {
+std::vector<PlayerRecord> PostgresStore::top(std::int32_t appId, int n, bool verified) {
     std::vector<PlayerRecord> out;
     guarded(writer_, "reading the top list", [&] {
         pqxx::work tx(writer());
-        const pqxx::result r = tx.exec_params(
-            std::string(kSelectPlayers) + " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2", appId, n);
+        const pqxx::result r = tx.exec_params(std::string(verified ? postgres::kSelectVerified : kSelectPlayers) +
+                                                  " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2",
+                                              appId, n);
         for (const auto& row : r) out.push_back(recordOf(row));
         tx.commit();
     });
@@ -202,10 +232,12 @@ std::size_t PostgresStore::remove(std::string_view uid, std::optional<std::int32
     std::size_t n = 0;
     guarded(writer_, "removing a player", [&] {
         pqxx::work tx(writer());
-        const pqxx::result r =
-            appId ? tx.exec_params("DELETE FROM players WHERE uid = $1 AND app_id = $2", std::string(uid), *appId)
-                  : tx.exec_params("DELETE FROM players WHERE uid = $1", std::string(uid));
-        n = static_cast<std::size_t>(r.affected_rows());
+        for (const char* table : {"players", "verified"}) {
+            const std::string del = std::string("DELETE FROM ") + table + " WHERE uid = $1";
+            const pqxx::result r = appId ? tx.exec_params(del + " AND app_id = $2", std::string(uid), *appId)
+                                         : tx.exec_params(del, std::string(uid));
+            n += static_cast<std::size_t>(r.affected_rows());
+        }
         tx.commit();
     });
     return n;

@@ -33,13 +33,13 @@ public:
 
     void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
     void commit(std::span<const PlayerRecord> rows) override;
-    std::vector<PlayerRecord> top(std::int32_t appId, int n) override;
+    std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) override;
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
     std::vector<std::int64_t> claimOrder(std::size_t n) override;
     void follow(std::function<void(std::span<const PlayerRecord>)> onRows) override;
 
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
 private:
     pqxx::connection& writer();  // reconnects after a lost connection

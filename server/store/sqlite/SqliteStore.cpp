@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 
 #include <array>
+#include <ctime>
+#include <optional>
 
 namespace vantrel::server {
 namespace {
@@ -71,6 +73,7 @@ public:
         assignText(2, r.username);
         r.best = static_cast<std::int32_t>(integer(3));
         r.reached = integer(4);
+        r.verified = integer(5) != 0;
     }
 
 private:
@@ -103,9 +106,33 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "  reached  INTEGER NOT NULL,"
     "  PRIMARY KEY (app_id, uid)"
     ") WITHOUT ROWID;",  // no rank index: the server ranks in memory, and each index doubles a write
+    // The verified bests: what a replay was re-played to, and when (seconds since 1970).
+    "CREATE TABLE verified ("
+    "  app_id      INTEGER NOT NULL,"
+    "  uid         TEXT    NOT NULL,"
+    "  username    TEXT    NOT NULL,"
+    "  best        INTEGER NOT NULL,"
+    "  reached     INTEGER NOT NULL,"
+    "  verified_at INTEGER NOT NULL,"
+    "  PRIMARY KEY (app_id, uid)"
+    ") WITHOUT ROWID;",
 };
 
-constexpr const char* kSelect = "SELECT app_id, uid, username, best, reached FROM players";
+// Every row of both bests, the claimed ones first.
+constexpr const char* kSelect =
+    "SELECT app_id, uid, username, best, reached, 0 FROM players "
+    "UNION ALL SELECT app_id, uid, username, best, reached, 1 FROM verified";
+
+// The same rule for either best: the name follows the latest row, the best only rises.
+std::string upsertInto(const char* table, const char* extraColumn, const char* extraValue) {
+    return std::string("INSERT INTO ") + table + " (app_id, uid, username, best, reached" + extraColumn +
+           ") VALUES (?, ?, ?, ?, ?" + extraValue + ") ON CONFLICT (app_id, uid) DO UPDATE SET "
+           "username = excluded.username, best = MAX(best, excluded.best), "
+           "reached = CASE WHEN excluded.best > best THEN excluded.reached "
+           "WHEN excluded.best = best THEN MIN(reached, excluded.reached) "
+           "ELSE reached END" + (*extraColumn ? ", verified_at = CASE WHEN excluded.best > best THEN "
+                                                "excluded.verified_at ELSE verified_at END" : "");
+}
 
 }  // namespace
 
@@ -198,15 +225,14 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
     exec(db_, "BEGIN IMMEDIATE");
     try {
-        Statement upsert(db_,
-                         "INSERT INTO players (app_id, uid, username, best, reached) "
-                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT (app_id, uid) DO UPDATE SET "
-                         "username = excluded.username, best = MAX(best, excluded.best), "
-                         "reached = CASE WHEN excluded.best > best THEN excluded.reached "
-                         "WHEN excluded.best = best THEN MIN(reached, excluded.reached) "
-                         "ELSE reached END");
+        Statement claimed(db_, upsertInto("players", "", "").c_str());
+        std::optional<Statement> verified;
+        const auto now = static_cast<std::int64_t>(std::time(nullptr));
         for (const PlayerRecord& r : rows) {
+            if (r.verified && !verified) verified.emplace(db_, upsertInto("verified", ", verified_at", ", ?").c_str());
+            Statement& upsert = r.verified ? *verified : claimed;
             upsert.bind(1, r.appId).bind(2, r.uid).bind(3, r.username).bind(4, r.best).bind(5, r.reached);
+            if (r.verified) upsert.bind(6, now);
             upsert.step();
             upsert.reset();
         }
@@ -219,8 +245,9 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
 }
 
-std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n) {
-    Statement q(db_, (std::string(kSelect) +
+std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n, bool verified) {
+    Statement q(db_, (std::string("SELECT app_id, uid, username, best, reached, ") + (verified ? "1" : "0") +
+                      " FROM " + (verified ? "verified" : "players") +
                       " WHERE app_id = ? ORDER BY best DESC, reached ASC LIMIT ?").c_str());
     q.bind(1, appId).bind(2, n);
     std::vector<PlayerRecord> out;
@@ -229,12 +256,24 @@ std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n) {
 }
 
 std::size_t SqliteStore::remove(std::string_view uid, std::optional<std::int32_t> appId) {
-    if (appId) {
-        Statement(db_, "DELETE FROM players WHERE uid = ? AND app_id = ?").bind(1, uid).bind(2, *appId).step();
-    } else {
-        Statement(db_, "DELETE FROM players WHERE uid = ?").bind(1, uid).step();
+    // Both bests go, in one transaction.
+    exec(db_, "BEGIN IMMEDIATE");
+    std::size_t n = 0;
+    try {
+        for (const char* table : {"players", "verified"}) {
+            const std::string where = std::string("DELETE FROM ") + table + " WHERE uid = ?" + (appId ? " AND app_id = ?" : "");
+            Statement del(db_, where.c_str());
+            del.bind(1, uid);
+            if (appId) del.bind(2, *appId);
+            del.step();
+            n += static_cast<std::size_t>(sqlite3_changes(db_));
+        }
+        exec(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    return static_cast<std::size_t>(sqlite3_changes(db_));
+    return n;
 }
 
 void SqliteStore::backupTo(const std::string& path) {
@@ -243,7 +282,7 @@ void SqliteStore::backupTo(const std::string& path) {
 
 std::size_t SqliteStore::rowCountHint() {
     // SQLite counts a table's rows from its pages' headers: some 0.3 s for ten million.
-    Statement q(db_, "SELECT COUNT(*) FROM players");
+    Statement q(db_, "SELECT (SELECT COUNT(*) FROM players) + (SELECT COUNT(*) FROM verified)");
     return q.step() ? static_cast<std::size_t>(q.integer(0)) : 0;
 }
 

@@ -30,7 +30,7 @@ public:
 
     void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
     void commit(std::span<const PlayerRecord> rows) override;
-    std::vector<PlayerRecord> top(std::int32_t appId, int n) override;
+    std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) override;
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
     WriteHealth writeHealth() override;
@@ -41,7 +41,7 @@ public:
     void backupTo(const std::string& path);
 
     // The schema version this build writes.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
 private:
     struct FileIdentity {

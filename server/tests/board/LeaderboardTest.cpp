@@ -34,7 +34,7 @@ public:
             if (r.best > it->second.best) it->second.best = r.best, it->second.reached = r.reached;
         }
     }
-    std::vector<PlayerRecord> top(std::int32_t, int) override { return {}; }
+    std::vector<PlayerRecord> top(std::int32_t, int, bool) override { return {}; }
     std::size_t remove(std::string_view, std::optional<std::int32_t>) override { return 0; }
     bool healthy() override { return true; }
     WriteHealth writeHealth() override {
