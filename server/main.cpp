@@ -1,6 +1,7 @@
 // vantrel-server: the score and ads server of the game.
 //
-//   vantrel-server [--bind ADDR] [--port N] [--db FILE|postgresql://...] [--ads FILE] [--max-score N] ...
+//   vantrel-server [--bind ADDR] [--port N] [--db FILE|postgresql://...] [--ads FILE] [--max-score N]
+//                  [--board claimed|verified] [--verifier PATH] [--verifiers N] ...
 //   vantrel-server top [--app N] [-n N] [--db FILE]
 //   vantrel-server remove UID [--app N] [--db FILE]
 //   vantrel-server backup OUT [--db FILE]
@@ -17,6 +18,7 @@
 #include "server/store/postgres/ConnectionString.h"
 #include "server/store/sqlite/FileLock.h"
 #include "server/store/sqlite/SqliteStore.h"
+#include "server/verify/VerifierPool.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -26,12 +28,17 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -89,8 +96,52 @@ void raiseDescriptorLimit() {
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) say("warning: cannot raise the open-file limit");
 }
 
+// The verifier installed beside this executable: the package's libexec/vantrel-server, or a
+// build tree's top; empty when there is none.
+std::string defaultVerifier() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return {};
+    for (const fs::path& p : {dir / "vantrel-verify", dir.parent_path() / "vantrel-verify",
+                              dir.parent_path() / "libexec/vantrel-server/vantrel-verify"})
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    return {};
+}
+
+struct Checks {
+    Ranking board = Ranking::Verified;
+    std::optional<std::string> verifier;  // unset: defaultVerifier(); "": none
+    VerifierPoolOptions pool;
+};
+
+// The pool of verifiers, or none (a claimed board may do without: its replays answer 503).
+std::unique_ptr<VerifierPool> startVerifiers(const Checks& checks) {
+    VerifierPoolOptions options = checks.pool;
+    options.program = checks.verifier ? *checks.verifier : defaultVerifier();
+    if (options.program.empty()) {
+        if (checks.board == Ranking::Verified)
+            throw std::runtime_error("no verifier found beside the executable for the verified board: give "
+                                     "--verifier PATH, or --board claimed for a board of claimed scores");
+        say("replays: no verifier, none is checked (the board ranks claimed scores)");
+        return nullptr;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized verifier reserves terabytes of address space for its shadow memory.
+    options.limits.memoryBytes = 0;
+#endif
+    auto pool = std::make_unique<VerifierPool>(options);
+    say("replays: " + std::to_string(options.workers) + " verifiers (" + options.program + ", replay format " +
+        std::to_string(pool->info().format) + " of vantrel " + pool->info().gameVersion + "), " +
+        std::to_string(options.limits.cpu.count()) + " s of CPU, " +
+        (options.limits.memoryBytes ? std::to_string(options.limits.memoryBytes >> 20) + " MiB" : "no memory limit") +
+        ", " + std::to_string(options.limits.wall.count()) + " ms each; a queue of " + std::to_string(options.queue));
+    return pool;
+}
+
 int serve(const ServiceOptions& base, const std::string& db, const std::string& dbPass,
-          const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile) {
+          const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile,
+          const Checks& checks) {
     ServiceOptions options = base;
     options.password = readPassword(passwordFile);
 
@@ -112,8 +163,13 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     if (!isPostgresLocation(db)) lock.emplace(db);
     auto store = openStore(db, dbPass);
     Leaderboard board(*store, maxScore, Leaderboard::kMaxBatch, say);
+    board.rankBy(checks.board);
+    say(std::string("board: ") + (checks.board == Ranking::Verified ? "verified" : "claimed") + " bests");
+    // Stopped (its processes killed) after the service, whose answers it gives.
+    const std::unique_ptr<VerifierPool> verifiers = startVerifiers(checks);
     AccessLog accessLog(stderr);
-    Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); });
+    Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); },
+                    verifiers.get());
     if (!service.bind()) {
         say("cannot listen on " + options.bind + ":" + std::to_string(options.port));
         return 1;
@@ -129,6 +185,7 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
 
     say("listening on http://" + options.bind + ":" + std::to_string(service.port()));
     const bool ok = service.run();
+    if (verifiers) verifiers->stop();
     finished = true;
     pthread_kill(signals.native_handle(), SIGTERM);  // wakes the signal thread if still waiting
     signals.join();
@@ -140,9 +197,12 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
 
 int printTop(const std::string& db, const std::string& dbPass, std::int32_t app, int n) {
     auto store = openStore(db, dbPass);
-    int place = 0;
-    for (const PlayerRecord& r : store->top(app, n)) {
-        std::printf("%3d  %6d  %-20s  %s\n", ++place, r.best, r.username.c_str(), r.uid.c_str());
+    // Both boards: the verified bests (re-played replays) and the claimed ones (scores sent).
+    for (const bool verified : {true, false}) {
+        std::printf("%s%s bests\n", verified ? "" : "\n", verified ? "verified" : "claimed");
+        int place = 0;
+        for (const PlayerRecord& r : store->top(app, n, verified))
+            std::printf("%3d  %6d  %-20s  %s\n", ++place, r.best, r.username.c_str(), r.uid.c_str());
     }
     return 0;
 }
@@ -151,7 +211,7 @@ int removePlayer(const std::string& db, const std::string& dbPass, const std::st
                  std::optional<std::int32_t> app) {
     auto store = openStore(db, dbPass);
     const std::size_t n = store->remove(uid, app);
-    std::printf("removed %zu row%s\n", n, n == 1 ? "" : "s");
+    std::printf("removed %zu row%s (claimed and verified bests)\n", n, n == 1 ? "" : "s");
     say("a running server keeps the removed player on its board until it is restarted");
     return n > 0 ? 0 : 1;
 }
@@ -241,6 +301,29 @@ int main(int argc, char** argv) {
     app.add_option("--trusted-proxy", options.trustedProxies,
                    "address of a reverse proxy whose X-Forwarded-For names the client (repeatable)");
 
+    Checks checks;
+    checks.pool.workers = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 1, 4);
+    app.add_option("--board", checks.board,
+                   "the best that top lists and ranks go by: verified (re-played replays) or claimed (the scores sent)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, Ranking>{{"claimed", Ranking::Claimed},
+                                                                           {"verified", Ranking::Verified}}))
+        ->default_str("verified");
+    app.add_option("--verifier", checks.verifier,
+                   "the replay verifier program (default: vantrel-verify installed beside the server; \"\": none)");
+    app.add_option("--verifiers", checks.pool.workers, "replays checked at once, each in a process of its own")
+        ->check(CLI::Range(1, 256))->capture_default_str();
+    app.add_option("--verify-queue", checks.pool.queue, "replays that may wait for a check (more: 503)")
+        ->check(CLI::Range(1, 100000))->capture_default_str();
+    std::int64_t cpuSeconds = checks.pool.limits.cpu.count();
+    std::size_t memoryMiB = checks.pool.limits.memoryBytes >> 20;
+    std::int64_t wallMs = checks.pool.limits.wall.count();
+    app.add_option("--verify-cpu-seconds", cpuSeconds, "CPU time one check may take")
+        ->check(CLI::Range(1, 3600))->capture_default_str();
+    app.add_option("--verify-memory-mb", memoryMiB, "address space of one check, MiB (0: no limit)")
+        ->check(CLI::Range(0, 1 << 20))->capture_default_str();
+    app.add_option("--verify-wall-ms", wallMs, "wall-clock time one check may take")
+        ->check(CLI::Range(100, 3'600'000))->capture_default_str();
+
     auto* top = app.add_subcommand("top", "print a board from the database");
     std::int32_t topApp = 1;
     int topN = 20;
@@ -273,7 +356,10 @@ int main(int argc, char** argv) {
         const std::string dbPass = dbPassword(dbPasswordFile);
         if (*top) return printTop(db, dbPass, topApp, topN);
         if (*remove) return removePlayer(db, dbPass, uid, removeApp);
-        return serve(options, db, dbPass, adsFile ? *adsFile : defaultAdsFile(), maxScore, passwordFile);
+        checks.pool.limits.cpu = std::chrono::seconds(cpuSeconds);
+        checks.pool.limits.memoryBytes = memoryMiB << 20;
+        checks.pool.limits.wall = std::chrono::milliseconds(wallMs);
+        return serve(options, db, dbPass, adsFile ? *adsFile : defaultAdsFile(), maxScore, passwordFile, checks);
     } catch (const std::exception& e) {
         say(e.what());
         return 1;

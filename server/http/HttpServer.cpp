@@ -102,6 +102,14 @@ public:
         }
         acceptor.emplace(*contexts.front());
         retry.emplace(*contexts.front());
+        largestBody = this->limits.maxBody;
+        for (const auto& [path, limit] : this->limits.largerBodies) largestBody = std::max(largestBody, limit);
+    }
+
+    std::size_t bodyLimit(std::string_view path) const {
+        for (const auto& [p, limit] : limits.largerBodies)
+            if (p == path) return std::max(limit, limits.maxBody);
+        return limits.maxBody;
     }
 
     void accept();
@@ -112,6 +120,7 @@ public:
     std::vector<std::shared_ptr<HttpConnection>> live() const;
 
     HttpLimits limits;
+    std::size_t largestBody = 0;
     Handler handler;
     AccessLine accessLine;
     // Before the event loops: a connection still queued on a loop at destruction forgets
@@ -201,7 +210,8 @@ private:
         arm(server_.limits.headerTimeout);
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(server_.limits.maxHeaderBytes));
-        parser_->body_limit(server_.limits.maxBody);
+        // The path is known only with the header: until then, the largest limit of any path.
+        parser_->body_limit(server_.largestBody);
         http::async_read_header(socket_, buffer_, *parser_, [self = shared_from_this()](error_code ec, std::size_t) {
             self->onHeader(ec);
         });
@@ -218,11 +228,13 @@ private:
         const std::string_view target = view(msg.target());
         path_ = printable(target.substr(0, target.find('?')));
         if (ec) return refuse(413, "the body is too large");
+        const std::size_t maxBody = server_.bodyLimit(target.substr(0, target.find('?')));
+        parser_->body_limit(maxBody);
         // Without chunked last, a request's body has no end that both sides agree on: a proxy
         // and this server could split the stream into different requests.
         if (msg.find(http::field::transfer_encoding) != msg.end() && !parser_->chunked())
             return refuse(400, "Transfer-Encoding other than chunked");
-        if (const auto length = parser_->content_length(); length && *length > server_.limits.maxBody)
+        if (const auto length = parser_->content_length(); length && *length > maxBody)
             return refuse(413, "the body is too large");
         if (parser_->is_done()) return dispatch();
         if (beast::iequals(msg[http::field::expect], "100-continue")) {

@@ -18,8 +18,8 @@
 // Parsing is strict. Answered with a refusal and then closed: a header block that does not
 // parse (400: a NUL or another control byte but tab in a value, two Content-Length values that
 // differ, Content-Length with Transfer-Encoding, a Transfer-Encoding other than chunked), a
-// header block over the limit (431), a body over the limit (413, at once when Content-Length
-// says so, before any of the body is read).
+// header block over the limit (431), a body over the limit of its path (413, at once when
+// Content-Length says so, before any of the body is read).
 //
 // The access log gets one line per reply: method and path (before percent-decoding, without
 // the query), both with every byte outside printable ASCII escaped, the status and the time
@@ -34,6 +34,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vantrel::server {
@@ -45,6 +46,8 @@ struct HttpLimits {
     std::chrono::milliseconds writeTimeout{10000};
     std::size_t maxHeaderBytes = 8192;
     std::size_t maxBody = 4096;
+    // Paths (as sent, without the query) whose bodies may be larger than maxBody: a replay.
+    std::vector<std::pair<std::string, std::size_t>> largerBodies;
     // Open connections one peer address may hold; a connection over it is answered 429 and
     // closed. 0: no cap.
     std::size_t maxConnectionsPerAddress = 256;

@@ -5,6 +5,7 @@
 //
 // Routes (paths, keys and records in protocol/):
 //   POST /api/score/updatescore?appId=&uid=&username=&score=   body SendScore
+//   POST /api/score/replay?appId=&uid=&username=               body: the run's replay
 //   GET  /api/score/gethigherscore?appId=&topN=&score=
 //   GET  /DataService.svc/json/GetAdsList?AppId=
 //   GET  /ads/NAME      public
@@ -14,6 +15,14 @@
 // score routes serve only the app ids of ServiceOptions::apps (others: 404). A body is read as
 // JSON whatever its Content-Type says, and its fields never count as query parameters. Every
 // error is a JSON object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
+//
+// A replay is read as far as its head before anything else (400 for one that is not a replay,
+// 422 for a run over-long, of another version than the verifier plays, or tuned), and checked
+// only when the score it claims is above the player's verified best; otherwise the answer is
+// the verified best as it stands. A check is queued for the VerifierPool (503 with Retry-After
+// when its queue is full) and answered once its verdict is in and, for a run that plays to its
+// claim, its verified best is committed: 200 with the submission's reply record, 422 for a
+// replay the verifier refused or cut at its limit, 503 when it could not be checked.
 #pragma once
 
 #include "protocol/Wire.h"
@@ -23,6 +32,7 @@
 #include "server/http/HttpServer.h"
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
+#include "server/verify/VerifierPool.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -45,7 +55,7 @@ struct ServiceOptions {
     // Workers for the handlers that may wait on the disk: the health check's database probe
     // and the ad images. A submission's answers are written out from one of them per batch.
     std::size_t threads = 4;
-    std::size_t maxBody = 4096;
+    std::size_t maxBody = 4096;  // a replay may be protocol::kMaxReplayBytes
     std::size_t maxNameChars = protocol::kMaxNameChars;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
@@ -66,8 +76,10 @@ struct ServiceOptions {
 class Service {
 public:
     // `accessLog` receives one line per request (without a newline); empty means none.
+    // `verifiers`, when given, checks the replays (else the replay route answers 503); it
+    // must outlive this.
     Service(ServiceOptions options, Leaderboard& board, Store& store, const AdsCatalog& ads,
-            std::function<void(std::string_view)> accessLog = {});
+            std::function<void(std::string_view)> accessLog = {}, VerifierPool* verifiers = nullptr);
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -96,6 +108,7 @@ private:
 
     // The handlers. Each throws a Refusal (Service.cpp) for input it refuses, before it replies.
     void submitScore(const Request& req, Responder reply);
+    void submitReplay(const Request& req, Responder reply);
     void topList(const Request& req, Responder reply);
     void adsList(const Request& req, Responder reply);
     void adImage(const Request& req, Responder reply);
@@ -120,6 +133,8 @@ private:
     std::function<void(std::string_view)> accessLog_;
     RateLimiter perAddress_;
     RateLimiter perUid_;
+    RateLimiter replaysPerUid_;
+    VerifierPool* verifiers_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;
 };
