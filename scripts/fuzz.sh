@@ -22,6 +22,7 @@ TARGETS=(
   "records|json.dict||32768"
   "ads|json.dict||32768"
   "server|json.dict||8192"
+  "replay_head|||4096"
   "text|||512"
   "textfile|||65536"
 )
