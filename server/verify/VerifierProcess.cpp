@@ -52,6 +52,8 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
     }
 }
 
+constexpr int kNice = 19;
+
 // Between fork and exec only async-signal-safe calls: everything is prepared before the fork.
 [[noreturn]] void becomeVerifier(const char* program, char* const* argv, char* const* envp, int in, int out, int err,
                                  pid_t parent, const rlimit& cpu, const rlimit* memory) {
@@ -70,6 +72,8 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
     sigemptyset(&none);
     ::sigprocmask(SIG_SETMASK, &none, nullptr);
     ::signal(SIGPIPE, SIG_DFL);
+    // A check is background work: the server's own threads (the top lists) go first.
+    ::setpriority(PRIO_PROCESS, 0, kNice);
     const rlimit zero{0, 0};
     if (::setrlimit(RLIMIT_CPU, &cpu) != 0 || ::setrlimit(RLIMIT_CORE, &zero) != 0 ||
         ::setrlimit(RLIMIT_FSIZE, &zero) != 0 || (memory && ::setrlimit(RLIMIT_AS, memory) != 0))

@@ -2,7 +2,8 @@
 //
 // The child gets the replay on standard input (a sealed in-memory file, so no pipe can fill),
 // its standard output on a pipe, standard error on /dev/null, and no other descriptor; its own
-// process group; no signal blocked or ignored; an environment of PATH and the sanitizers'
+// process group; a nice value of 10, so the server's own threads come first; no signal
+// blocked or ignored; an environment of PATH and the sanitizers'
 // options only; and limits: CPU time (RLIMIT_CPU), address space (RLIMIT_AS, unless 0), no
 // file written, no core. It dies with the server (PR_SET_PDEATHSIG). The wall clock is kept by
 // the caller's thread, which kills the whole group when it runs out.
