@@ -302,7 +302,8 @@ int main(int argc, char** argv) {
                    "address of a reverse proxy whose X-Forwarded-For names the client (repeatable)");
 
     Checks checks;
-    checks.pool.workers = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 4, 1, 4);
+    // Half the cores at most: the connections and the writer keep the rest.
+    checks.pool.workers = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
     app.add_option("--board", checks.board,
                    "the best that top lists and ranks go by: verified (re-played replays) or claimed (the scores sent)")
         ->transform(CLI::CheckedTransformer(std::map<std::string, Ranking>{{"claimed", Ranking::Claimed},

@@ -154,7 +154,7 @@ std::string requiredUid(const Request& req) {
 }
 
 // The refusal a replay earns before any check: one no verifier could pass.
-ReplayHeader readReplayHead(std::string_view body, const VerifierInfo& verifier, std::int32_t maxScore) {
+ReplayHeader readReplayHead(std::string_view body, std::int32_t maxScore) {
     ReplayHeader head;
     try {
         head = ReplayHeader::read(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
@@ -163,13 +163,16 @@ ReplayHeader readReplayHead(std::string_view body, const VerifierInfo& verifier,
         if (e.kind() == ReplayHeaderError::Kind::OverLong) throw Refusal{422, e.what()};
         throw Refusal{400, std::string("not a replay: ") + e.what()};
     }
-    if (head.format != verifier.format || head.gameVersion != verifier.gameVersion)
-        throw Refusal{422, "a replay of format " + std::to_string(head.format) + " from vantrel " +
-                               head.gameVersion + "; this server checks format " +
-                               std::to_string(verifier.format) + " from vantrel " + verifier.gameVersion};
     if (head.unranked) throw Refusal{422, "unranked: the tuning panel changed the rules of this run"};
     if (head.score > maxScore) throw Refusal{422, overTheCeiling(maxScore)};
     return head;
+}
+
+void requirePlayable(const ReplayHeader& head, const VerifierInfo& verifier) {
+    if (head.format != verifier.format || head.gameVersion != verifier.gameVersion)
+        throw Refusal{422, "a replay of format " + std::to_string(head.format) + " from vantrel " + head.gameVersion +
+                               "; this server checks format " + std::to_string(verifier.format) + " from vantrel " +
+                               verifier.gameVersion};
 }
 
 protocol::SendScoreResponseMessage scoreReply(const std::string& name, const SubmitResult& r) {
@@ -358,8 +361,9 @@ void Service::submitReplay(const Request& req, Responder reply) {
     const std::string uid = requiredUid(req);
     const std::string_view username = param(req, protocol::kUsernameKey).value_or("");
     if (!isValidUtf8(username)) throw Refusal{400, "\"username\" is not valid UTF-8"};
+    const ReplayHeader head = readReplayHead(req.body, board_.maxScore());
     if (!verifiers_) throw Refusal{503, "this server checks no replays"};
-    const ReplayHeader head = readReplayHead(req.body, verifiers_->info(), board_.maxScore());
+    requirePlayable(head, verifiers_->info());
     std::string name = cleanName(username, options_.maxNameChars);
     // A run that cannot raise the verified best is not worth a check: the best as it stands.
     if (const auto standing = board_.verifiedResult(appId, uid); standing && head.score <= standing->best)
