@@ -1,6 +1,7 @@
 #include "server/board/Leaderboard.h"
 
 #include <algorithm>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <utility>
@@ -14,10 +15,12 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
     // boards fill.
     std::unique_lock lock(boardsMutex_);
     following_ = true;
-    store_.follow([this](std::span<const PlayerRecord> rows) {
-        std::unique_lock followLock(boardsMutex_);
-        for (const PlayerRecord& row : rows) applyStored(row);
-    });
+    store_.follow(
+        [this](std::span<const PlayerRecord> rows) {
+            std::unique_lock followLock(boardsMutex_);
+            for (const PlayerRecord& row : rows) applyStored(row);
+        },
+        [this](const std::string& uid) { enqueueRefresh(uid); });
     try {
         load();
     } catch (...) {
@@ -107,8 +110,13 @@ void Leaderboard::load() {
         free.pop_front();
         n = 0;
     };
+    for (std::string& uid : store_.bannedUids()) banned_.insert(std::move(uid));
     try {
         store_.loadAll([&](const PlayerRecord& row) {
+            if (!banned_.empty() && banned_.count(row.uid)) {
+                bannedBests_[{row.appId, row.uid}] = std::clamp(row.best, 0, maxScore_);
+                return;
+            }
             if (n == kRun) handOver(false);
             PlayerRecord& r = runs[current][n++];
             r.appId = row.appId;
@@ -132,7 +140,13 @@ Leaderboard::~Leaderboard() { stop(); }
 
 void Leaderboard::applyStored(const PlayerRecord& row) {
     // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
-    boardOf(row.appId).apply(row.uid, row.username, std::clamp(row.best, 0, maxScore_), row.reached);
+    const std::int32_t best = std::clamp(row.best, 0, maxScore_);
+    if (!banned_.empty() && banned_.count(row.uid)) {
+        std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
+        kept = std::max(kept, best);
+        return;
+    }
+    boardOf(row.appId).apply(row.uid, row.username, best, row.reached);
 }
 
 Board& Leaderboard::boardOf(std::int32_t appId) {
@@ -196,18 +210,122 @@ void Leaderboard::stop() {
 
 void Leaderboard::run() {
     std::vector<Pending> batch;
+    std::vector<ModerationJob> jobs;
     for (;;) {
         {
             std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, and everything is answered
+            queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty() || !moderations_.empty(); });
+            jobs.swap(moderations_);
+            if (queue_.empty() && jobs.empty()) return;  // stopping, and everything is answered
             const std::size_t n = std::min(queue_.size(), maxBatch_);
             batch.assign(std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
         }
-        writeBatch(batch);
+        for (ModerationJob& job : jobs) runModeration(job);
+        jobs.clear();
+        if (!batch.empty()) writeBatch(batch);
         batch.clear();
+    }
+}
+
+ModerationOutcome Leaderboard::moderate(Moderation m, std::string who) {
+    std::future<ModerationOutcome> result;
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) throw Stopped();
+        ModerationJob job;
+        job.uid = m.uid;
+        job.op = std::move(m);
+        job.who = std::move(who);
+        result = job.done.get_future();
+        moderations_.push_back(std::move(job));
+    }
+    queueReady_.notify_one();
+    return result.get();
+}
+
+void Leaderboard::enqueueRefresh(const std::string& uid) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) return;
+        // Several messages for one uid in a row need one reading.
+        for (const ModerationJob& job : moderations_)
+            if (!job.op && (job.uid == uid || job.uid.empty())) return;
+        ModerationJob job;
+        job.uid = uid;
+        moderations_.push_back(std::move(job));
+    }
+    queueReady_.notify_one();
+}
+
+bool Leaderboard::isBanned(const std::string& uid) const {
+    std::shared_lock lock(boardsMutex_);
+    return banned_.count(uid) > 0;
+}
+
+std::map<std::int32_t, std::int64_t> Leaderboard::boardSizes() const {
+    std::shared_lock lock(boardsMutex_);
+    std::map<std::int32_t, std::int64_t> out;
+    for (const auto& [app, board] : boards_) out[app] = board->total();
+    return out;
+}
+
+void Leaderboard::runModeration(ModerationJob& job) {
+    try {
+        ModerationOutcome outcome;
+        if (job.op) outcome = store_.moderate(*job.op, job.who, static_cast<std::int64_t>(std::time(nullptr)));
+        if (!job.op || outcome.changed()) refresh(job.uid);
+        if (job.op) job.done.set_value(std::move(outcome));
+    } catch (...) {
+        // A reading again that fails is left to the next message or restart; an operator's
+        // change is told it failed.
+        if (job.op) job.done.set_exception(std::current_exception());
+    }
+}
+
+void Leaderboard::place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned) {
+    for (auto& [app, board] : boards_) board->drop(uid);
+    std::erase_if(bannedBests_, [&](const auto& kv) { return kv.first.second == uid; });
+    if (banned) {
+        banned_.insert(uid);
+    } else {
+        banned_.erase(uid);
+    }
+    for (const PlayerRecord& row : rows) applyStored(row);
+}
+
+void Leaderboard::refresh(const std::string& uid) {
+    std::size_t bannedCount = 0;
+    std::vector<std::int32_t> short_;
+    {
+        // Read under the lock: a row another process commits meanwhile is applied by the
+        // follower either before (so the reading sees it) or after this.
+        std::unique_lock lock(boardsMutex_);
+        if (uid.empty()) {
+            std::unordered_set<std::string> now;
+            for (std::string& b : store_.bannedUids()) now.insert(std::move(b));
+            std::vector<std::string> changed;
+            for (const std::string& b : now)
+                if (!banned_.count(b)) changed.push_back(b);
+            for (const std::string& b : banned_)
+                if (!now.count(b)) changed.push_back(b);
+            for (const std::string& b : changed) place(b, store_.rowsOf(b), now.count(b) > 0);
+        } else {
+            place(uid, store_.rowsOf(uid), store_.isBanned(uid));
+        }
+        for (const auto& [app, board] : boards_)
+            if (uid.empty() || board->topShort()) short_.push_back(app);
+        bannedCount = banned_.size();
+    }
+    // The leading entries of a board that lost one come back from the store's best rows, which
+    // are applied like any (a row the board already has changes nothing), so no lock is held
+    // while they are read.
+    for (const std::int32_t app : short_) {
+        const auto rows =
+            store_.top(app, static_cast<int>(std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000)));
+        std::unique_lock lock(boardsMutex_);
+        for (const PlayerRecord& row : rows) applyStored(row);
     }
 }
 
@@ -246,12 +364,23 @@ void Leaderboard::writeBatch(std::vector<Pending>& batch) {
             report({});
         }
     }
+    batches_.fetch_add(1);
+    submissions_.fetch_add(rows.size());
+    for (std::size_t seen = largestBatch_.load(); rows.size() > seen && !largestBatch_.compare_exchange_weak(seen, rows.size());) {
+    }
     std::vector<SubmitResult> results;
     results.reserve(rows.size());
     {
         std::unique_lock lock(boardsMutex_);
         for (const PlayerRecord& row : rows) {
             Board& b = boardOf(row.appId);
+            if (!banned_.empty() && banned_.count(row.uid)) {
+                // Answered as any: its best and the place that best would take.
+                std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
+                kept = std::max(kept, row.best);
+                results.push_back({kept, b.rankOf(kept), b.total()});
+                continue;
+            }
             b.apply(row);
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
             results.push_back({best, b.rankOf(best), b.total()});

@@ -5,14 +5,20 @@
 // So an answered submission is durable, and a read never sees a score that is not. Reads come
 // from memory under a shared lock and never touch the store.
 //
+// Moderations go through the same writer: committed with their audit row, then applied to the
+// boards. A banned uid's submissions are stored and answered as any, but never ranked. Other
+// processes' moderations (and a tool's) reach the writer as the uid to read again.
+//
 // The write health joins what the store says of itself with the outcome of the last commit: a
 // failed commit counts until one succeeds. Its turns from good to bad and back each make one
 // line in the log, however many requests meet it.
 #pragma once
 
 #include "server/board/Board.h"
+#include "server/store/Moderation.h"
 #include "server/store/Store.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -24,6 +30,8 @@
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vantrel::server {
@@ -82,7 +90,36 @@ public:
 
     std::int32_t maxScore() const { return maxScore_; }
 
+    // Commits `m` with its audit row by `who` like a submission, and only then applies it to
+    // the boards; the other processes of a shared store follow within a second. Throws
+    // StoreError (nothing of it done), Stopped after stop().
+    ModerationOutcome moderate(Moderation m, std::string who);
+    bool isBanned(const std::string& uid) const;
+
+    // The number of ranked players of each app.
+    std::map<std::int32_t, std::int64_t> boardSizes() const;
+    // What the writer has committed so far, and the largest batch since the last call.
+    struct CommitCounts {
+        std::uint64_t batches = 0;
+        std::uint64_t submissions = 0;
+    };
+    CommitCounts commitCounts() const { return {batches_.load(), submissions_.load()}; }
+    std::size_t takeLargestBatch() { return largestBatch_.exchange(0); }
+
 private:
+    struct ModerationJob {
+        std::optional<Moderation> op;  // empty: only read `uid` again (another process changed it)
+        std::string uid;  // for a reading again; empty: every uid
+        std::string who;
+        std::promise<ModerationOutcome> done;
+    };
+    void runModeration(ModerationJob& job);
+    // Puts the boards in step with the store's rows and ban of `uid` (empty: every ban).
+    void refresh(const std::string& uid);
+    void enqueueRefresh(const std::string& uid);
+    // Under an exclusive lock: the uid off every board, then its rows back unless banned.
+    void place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned);
+
     struct Pending {
         Submission submission;
         std::promise<SubmitResult> done;
@@ -104,10 +141,19 @@ private:
     std::map<std::int32_t, std::unique_ptr<Board>> boards_;
     std::int64_t nextReached_ = 1;  // writer only
     bool following_ = false;  // the store delivers other processes' rows
+    // Banned uids, and their bests by (app, uid) for the answers to their submissions. Under
+    // boardsMutex_.
+    std::unordered_set<std::string> banned_;
+    std::map<std::pair<std::int32_t, std::string>, std::int32_t> bannedBests_;
+
+    std::atomic<std::uint64_t> batches_ = 0;
+    std::atomic<std::uint64_t> submissions_ = 0;
+    std::atomic<std::size_t> largestBatch_ = 0;
 
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::vector<Pending> queue_;
+    std::vector<ModerationJob> moderations_;
     bool stopping_ = false;
     std::thread writer_;
 
