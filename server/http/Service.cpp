@@ -154,6 +154,7 @@ ParsedScore parseSubmission(const Request& req, std::int32_t maxScore) {
 }
 
 bool isApiPath(std::string_view path) { return path.starts_with("/api/") || path.starts_with("/DataService.svc/"); }
+bool isConsolePath(std::string_view path) { return path == "/console" || path.starts_with("/console/"); }
 
 // When the current request began, for the access log; set by the pre-routing handler on the
 // thread that serves the request.
@@ -202,19 +203,21 @@ bool sameSecret(std::string_view expected, std::string_view given) {
 }
 
 Service::Service(ServiceOptions options, Leaderboard& board, Store& store, const AdsCatalog& ads,
-                 std::function<void(std::string_view)> accessLog)
+                 std::function<void(std::string_view)> accessLog, ServiceParts parts)
     : options_(std::move(options)),
       board_(board),
       store_(store),
       ads_(ads),
       accessLog_(std::move(accessLog)),
+      parts_(parts),
       perAddress_(options_.addressRate, options_.addressBurst),
       perUid_(options_.uidRate, options_.uidBurst),
       http_(std::make_unique<HttpServer>()) {
     if (options_.password.empty()) throw std::invalid_argument("the service password is empty");
     const std::size_t threads = std::max<std::size_t>(options_.threads, 2);
     http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_->set_payload_max_length(options_.maxBody);
+    // A console takes pictures; the game's routes keep their own limit (admit()).
+    http_->set_payload_max_length(parts_.console ? std::max(options_.maxBody, Console::kMaxBody) : options_.maxBody);
     http_->set_keep_alive_max_count(10000);
     // Headers and body go out in separate writes; without this each small reply waits for the
     // client's delayed acknowledgement.
@@ -292,6 +295,11 @@ const Service::Route Service::kRoutes[] = {
     {"GET", protocol::kAdsListPath, false, &Service::adsList},
     {"GET", "/ads/", true, &Service::adImage},
     {"GET", "/healthz", false, &Service::health},
+    {"GET", "/metrics", false, &Service::metrics},
+    {"GET", "/console", true, &Service::console},
+    {"POST", "/console", true, &Service::console},
+    {"PUT", "/console", true, &Service::console},
+    {"DELETE", "/console", true, &Service::console},
 };
 
 bool Service::admit(const Request& req, Response& res) {
@@ -302,6 +310,15 @@ bool Service::admit(const Request& req, Response& res) {
     if (isApiPath(req.path) && !sameSecret(options_.password, req.header(protocol::kPasswordHeader))) {
         refuse(res, {401, "wrong or missing password"});
         return false;
+    }
+    // The body is not read yet: its announced length decides (a body sent in chunks is
+    // measured once read, in the route's glue).
+    if (!isConsolePath(req.path)) {
+        const auto length = parseWhole(req.header("Content-Length"), 0, INT64_MAX);
+        if (length && static_cast<std::uint64_t>(*length) > options_.maxBody) {
+            refuse(res, {413, "the body is too large"});
+            return false;
+        }
     }
     return true;
 }
@@ -372,6 +389,21 @@ void Service::health(const Request&, Response& res) {
     refuse(res, {503, health.problem});
 }
 
+void Service::metrics(const Request&, Response& res) {
+    if (!parts_.metrics) return refuse(res, {404, "no such route"});
+    res.body = parts_.metrics->prometheus();
+    res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+}
+
+void Service::console(const Request& req, Response& res) {
+    if (!parts_.console) return refuse(res, {404, "the console is off: the server has no operator password"});
+    const auto& proxies = options_.trustedProxies;
+    const bool proxied = std::find(proxies.begin(), proxies.end(), req.remoteAddress) != proxies.end();
+    const Peer peer{clientAddress(req), proxied && req.header("X-Forwarded-Proto") == "https",
+                    baseAddress(req.header("Host"))};
+    parts_.console->serve(req, peer, res);
+}
+
 void Service::routes() {
     using Handled = httplib::Server::HandlerResponse;
 
@@ -389,6 +421,8 @@ void Service::routes() {
             if (route.prefix) in.rest = in.path.substr(std::strlen(route.path));
             Response out;
             try {
+                if (in.body.size() > options_.maxBody && !isConsolePath(in.path))
+                    throw Refusal{413, "the body is too large"};
                 (this->*route.handler)(in, out);
             } catch (const Refusal& r) {
                 out = Response{};
@@ -399,6 +433,10 @@ void Service::routes() {
         const std::string pattern = patternOf(route.path, route.prefix);
         if (std::strcmp(route.method, "POST") == 0) {
             http_->Post(pattern, serve);
+        } else if (std::strcmp(route.method, "PUT") == 0) {
+            http_->Put(pattern, serve);
+        } else if (std::strcmp(route.method, "DELETE") == 0) {
+            http_->Delete(pattern, serve);
         } else {
             http_->Get(pattern, serve);
         }
@@ -422,7 +460,7 @@ void Service::routes() {
         toHttplib(std::move(out), res);
     });
 
-    if (accessLog_) {
+    if (accessLog_ || parts_.metrics) {
         http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
             const auto us = requestStart == std::chrono::steady_clock::time_point{}
                                 ? 0
@@ -430,6 +468,8 @@ void Service::routes() {
                                       std::chrono::steady_clock::now() - requestStart)
                                       .count();
             requestStart = {};
+            if (parts_.metrics) parts_.metrics->countRequest(us);
+            if (!accessLog_) return;
             // The query carries names and ids: it stays out of the log.
             accessLog_(req.method + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
                        std::to_string(us) + "us");

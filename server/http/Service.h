@@ -7,6 +7,8 @@
 //   GET  /DataService.svc/json/GetAdsList?AppId=
 //   GET  /ads/NAME      public
 //   GET  /healthz       public
+//   GET  /metrics       public: the figures for a Prometheus scraper (when given a Metrics)
+//   *    /console/...   the operator's console (when given one; see Console.h), else 404
 // A route's path is matched exactly (a prefix route: its prefix), method included. Every path
 // under /api/ and /DataService.svc/ answers 401 without the matching "Password" header. Every
 // error is a JSON object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
@@ -15,7 +17,9 @@
 #include "protocol/Wire.h"
 #include "server/board/Leaderboard.h"
 #include "server/http/AdsCatalog.h"
+#include "server/http/Console.h"
 #include "server/http/Exchange.h"
+#include "server/http/Metrics.h"
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
 
@@ -49,11 +53,17 @@ struct ServiceOptions {
     std::vector<std::string> trustedProxies;
 };
 
+// What a server may serve besides the game's routes; each must outlive the Service.
+struct ServiceParts {
+    Console* console = nullptr;
+    Metrics* metrics = nullptr;  // also counts every request
+};
+
 class Service {
 public:
     // `accessLog` receives one line per request (without a newline); empty means none.
     Service(ServiceOptions options, Leaderboard& board, Store& store, const AdsCatalog& ads,
-            std::function<void(std::string_view)> accessLog = {});
+            std::function<void(std::string_view)> accessLog = {}, ServiceParts parts = {});
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -71,7 +81,7 @@ public:
 private:
     using Handler = void (Service::*)(const Request&, Response&);
     struct Route {
-        const char* method;  // "GET" or "POST"
+        const char* method;  // "GET", "POST", "PUT" or "DELETE"
         const char* path;
         bool prefix;  // every path below `path`, its rest in Request::rest
         Handler handler;
@@ -84,6 +94,8 @@ private:
     void adsList(const Request& req, Response& res);
     void adImage(const Request& req, Response& res);
     void health(const Request& req, Response& res);
+    void metrics(const Request& req, Response& res);
+    void console(const Request& req, Response& res);
 
     // Before any route: the rate per client address and the password of the API paths. Fills
     // `res` and returns false for a request refused there.
@@ -98,6 +110,7 @@ private:
     Store& store_;
     const AdsCatalog& ads_;
     std::function<void(std::string_view)> accessLog_;
+    ServiceParts parts_;
     RateLimiter perAddress_;
     RateLimiter perUid_;
     std::unique_ptr<httplib::Server> http_;
