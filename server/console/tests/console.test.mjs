@@ -262,12 +262,14 @@ describe('the console on the embedded store', () => {
     const file = JSON.parse(fs.readFileSync(stack.adsFile, 'utf8'));
     assert.equal(file['42'].Ads[0].LinkUrl, 'https://example.org/vantrel-spring', 'the ads file keeps its format');
 
-    await page.setInputFiles('#image-42-0', { name: 'fake.png', mimeType: 'image/png', buffer: Buffer.from('\x89PNG\r\n\x1a\nnot really') });
+    const housePicture = path.join(here, '..', '..', 'ads', 'house-ad.png');
+    const cut = fs.readFileSync(housePicture).subarray(0, 300);
+    await page.setInputFiles('#image-42-0', { name: 'cut.png', mimeType: 'image/png', buffer: cut });
     await page.click('#upload-42-0');
     await page.waitForSelector('#outcome-42-0.error');
-    assert.match(await page.textContent('#outcome-42-0'), /PNG/);
+    assert.match(await page.textContent('#outcome-42-0'), /PNG chunk is longer than the file/);
     await shot(page, 'ads-refused');
-    await page.setInputFiles('#image-42-0', path.join(here, '..', '..', 'ads', 'house-ad.png'));
+    await page.setInputFiles('#image-42-0', housePicture);
     await page.click('#upload-42-0');
     await page.waitForSelector('#outcome-42-0:has-text("Picture: saved")');
     const src = await page.getAttribute('#preview-42-0', 'src');
