@@ -5,7 +5,7 @@
 #include <openssl/evp.h>
 #include <sys/random.h>
 
-#include <ctime>
+#include <chrono>
 #include <stdexcept>
 
 namespace vantrel::server {
@@ -48,7 +48,10 @@ std::string ConsoleSessions::csrfOf(std::string_view secret) {
     return sha256Hex("vantrel console csrf\n" + std::string(secret));
 }
 
-std::int64_t ConsoleSessions::now() { return static_cast<std::int64_t>(std::time(nullptr)); }
+std::int64_t ConsoleSessions::now() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
 
 std::variant<ConsoleSessions::Opened, ConsoleSessions::Refused> ConsoleSessions::signIn(std::string_view password,
                                                                                         const std::string& client) {
@@ -65,7 +68,7 @@ std::variant<ConsoleSessions::Opened, ConsoleSessions::Refused> ConsoleSessions:
 
 std::optional<std::string> ConsoleSessions::check(std::string_view secret) {
     if (!isHex64(secret)) return std::nullopt;
-    if (!store_.touchSession(sha256Hex(secret), now(), idleSeconds_)) return std::nullopt;
+    if (!store_.touchSession(sha256Hex(secret), now(), idleSeconds_ * 1000)) return std::nullopt;
     return csrfOf(secret);
 }
 

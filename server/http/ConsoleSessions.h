@@ -44,7 +44,7 @@ public:
 
 private:
     static std::string csrfOf(std::string_view secret);
-    static std::int64_t now();
+    static std::int64_t now();  // milliseconds since 1970
 
     const std::string password_;
     Store& store_;

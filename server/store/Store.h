@@ -140,11 +140,12 @@ public:
     // An audit row of a change made outside the boards (the house ads); sets its id.
     virtual void appendAudit(AuditEntry& entry);
     // Console sessions, kept by a digest of their secret (never the secret itself) with the time
-    // of their last use, so that every process of a shared store knows them.
+    // of their last use (`now`, in milliseconds since 1970), so that every process of a shared
+    // store knows them.
     virtual void openSession(std::string_view key, std::int64_t now);
     // True, and the last use set to `now`, when the session exists and was last used less than
-    // `idleSeconds` ago; an expired one is deleted.
-    virtual bool touchSession(std::string_view key, std::int64_t now, std::int64_t idleSeconds);
+    // `idle` milliseconds ago; expired ones are deleted.
+    virtual bool touchSession(std::string_view key, std::int64_t now, std::int64_t idle);
     virtual void closeSession(std::string_view key);
 };
 

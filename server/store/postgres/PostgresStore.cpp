@@ -423,12 +423,12 @@ void PostgresStore::openSession(std::string_view key, std::int64_t now) {
     });
 }
 
-bool PostgresStore::touchSession(std::string_view key, std::int64_t now, std::int64_t idleSeconds) {
+bool PostgresStore::touchSession(std::string_view key, std::int64_t now, std::int64_t idle) {
     bool alive = false;
     onConsole("reading a session", [&](pqxx::connection& c) {
         pqxx::nontransaction tx(c);
         // Expired sessions of anyone go here; a session never signed out would otherwise stay.
-        tx.exec_params("DELETE FROM console_sessions WHERE last_seen <= $1", now - idleSeconds);
+        tx.exec_params("DELETE FROM console_sessions WHERE last_seen <= $1", now - idle);
         alive = tx.exec_params("UPDATE console_sessions SET last_seen = $1 WHERE key = $2", now, std::string(key))
                     .affected_rows() == 1;
     });

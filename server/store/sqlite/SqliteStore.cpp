@@ -446,10 +446,10 @@ void SqliteStore::openSession(std::string_view key, std::int64_t now) {
     Statement(console_, "INSERT INTO console_sessions (key, last_seen) VALUES (?, ?)").bind(1, key).bind(2, now).step();
 }
 
-bool SqliteStore::touchSession(std::string_view key, std::int64_t now, std::int64_t idleSeconds) {
+bool SqliteStore::touchSession(std::string_view key, std::int64_t now, std::int64_t idle) {
     std::lock_guard lock(consoleMutex_);
     // Expired sessions of anyone go here; a session never signed out would otherwise stay.
-    Statement(console_, "DELETE FROM console_sessions WHERE last_seen <= ?").bind(1, now - idleSeconds).step();
+    Statement(console_, "DELETE FROM console_sessions WHERE last_seen <= ?").bind(1, now - idle).step();
     Statement(console_, "UPDATE console_sessions SET last_seen = ? WHERE key = ?").bind(1, now).bind(2, key).step();
     return sqlite3_changes(console_) == 1;
 }

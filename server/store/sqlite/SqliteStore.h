@@ -52,7 +52,7 @@ public:
     std::vector<AuditEntry> audit(std::size_t offset, std::size_t limit) override;
     void appendAudit(AuditEntry& entry) override;
     void openSession(std::string_view key, std::int64_t now) override;
-    bool touchSession(std::string_view key, std::int64_t now, std::int64_t idleSeconds) override;
+    bool touchSession(std::string_view key, std::int64_t now, std::int64_t idle) override;
     void closeSession(std::string_view key) override;
 
     // Writes a consistent copy of the database, as of now, to a new file at `path` (which must

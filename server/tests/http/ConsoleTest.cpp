@@ -245,7 +245,7 @@ TEST_P(ConsoleApi, SessionsEndAfterInactivityAndOutliveARestart) {
     // Used a second apart, the session stays; left alone for the idle time, it ends.
     std::this_thread::sleep_for(std::chrono::milliseconds(1100));
     EXPECT_EQ(call("GET", "/console/api/board")->status, 200);
-    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
     EXPECT_EQ(call("GET", "/console/api/board")->status, 401);
 }
 
