@@ -164,6 +164,7 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     finished = true;
     pthread_kill(signals.native_handle(), SIGTERM);  // wakes the signal thread if still waiting
     signals.join();
+    metrics.stop();
     board.stop();
     store.reset();
     say("stopped");

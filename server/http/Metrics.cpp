@@ -13,7 +13,9 @@ Metrics::Metrics(Leaderboard& board, bool sampling) : board_(board) {
     if (sampling) thread_ = std::thread([this] { run(); });
 }
 
-Metrics::~Metrics() {
+Metrics::~Metrics() { stop(); }
+
+void Metrics::stop() {
     {
         std::lock_guard lock(runMutex_);
         stopping_ = true;

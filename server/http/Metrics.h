@@ -43,6 +43,9 @@ public:
     Metrics(const Metrics&) = delete;
     Metrics& operator=(const Metrics&) = delete;
 
+    // Ends the sampling (before the board or its store go). Idempotent.
+    void stop();
+
     // One answered request that took `micros`; any thread.
     void countRequest(std::int64_t micros);
     // Closes the current sample now.
