@@ -33,6 +33,7 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
     // A database that cannot take a write is said at once, not at the first submission.
     writeHealth();
     writer_ = std::thread([this] { run(); });
+    refiller_ = std::thread([this] { refill(); });
 }
 
 void Leaderboard::load() {
@@ -204,6 +205,12 @@ void Leaderboard::stop() {
     }
     queueReady_.notify_one();
     if (writer_.joinable()) writer_.join();
+    {
+        std::lock_guard lock(refillMutex_);
+        refillStopping_ = true;
+    }
+    refillReady_.notify_one();
+    if (refiller_.joinable()) refiller_.join();
     // Once only: the store may be gone by the destructor's call.
     if (std::exchange(following_, false)) store_.follow({});
 }
@@ -285,6 +292,7 @@ void Leaderboard::runModeration(ModerationJob& job) {
 }
 
 void Leaderboard::place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned) {
+    ++placements_;
     for (auto& [app, board] : boards_) board->drop(uid);
     std::erase_if(bannedBests_, [&](const auto& kv) { return kv.first.second == uid; });
     if (banned) {
@@ -296,7 +304,6 @@ void Leaderboard::place(const std::string& uid, const std::vector<PlayerRecord>&
 }
 
 void Leaderboard::refresh(const std::string& uid) {
-    std::size_t bannedCount = 0;
     std::vector<std::int32_t> short_;
     {
         // Read under the lock: a row another process commits meanwhile is applied by the
@@ -316,16 +323,47 @@ void Leaderboard::refresh(const std::string& uid) {
         }
         for (const auto& [app, board] : boards_)
             if (uid.empty() || board->topShort()) short_.push_back(app);
-        bannedCount = banned_.size();
     }
-    // The leading entries of a board that lost one come back from the store's best rows, which
-    // are applied like any (a row the board already has changes nothing), so no lock is held
-    // while they are read.
-    for (const std::int32_t app : short_) {
-        const auto rows =
-            store_.top(app, static_cast<int>(std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000)));
-        std::unique_lock lock(boardsMutex_);
-        for (const PlayerRecord& row : rows) applyStored(row);
+    // The leading entries of a board that lost one come back from the store's best rows. On a
+    // large board that read takes a while (a scan, on SQLite: a second for ten million), so the
+    // refiller does it on the console's connection, and the writer goes on committing.
+    {
+        std::lock_guard lock(refillMutex_);
+        refillApps_.insert(short_.begin(), short_.end());
+    }
+    refillReady_.notify_one();
+}
+
+void Leaderboard::refill() {
+    std::unique_lock lock(refillMutex_);
+    for (;;) {
+        refillReady_.wait(lock, [this] { return refillStopping_ || !refillApps_.empty(); });
+        if (refillStopping_) return;
+        const std::int32_t app = *refillApps_.begin();
+        refillApps_.erase(refillApps_.begin());
+        lock.unlock();
+        std::uint64_t epoch = 0;
+        std::size_t bannedCount = 0;
+        {
+            std::shared_lock boards(boardsMutex_);
+            epoch = placements_;
+            bannedCount = banned_.size();
+        }
+        bool again = false;
+        try {
+            const auto rows = store_.players(app, 0, std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000), {});
+            std::unique_lock boards(boardsMutex_);
+            // A player taken off since the read began may be among the rows read: read again.
+            again = placements_ != epoch;
+            if (!again) {
+                for (const PlayerRow& row : rows)
+                    if (!row.banned) applyStored(row.record);
+            }
+        } catch (const std::exception&) {
+            // The store cannot be read now: the next moderation of this board tries again.
+        }
+        lock.lock();
+        if (again) refillApps_.insert(app);
     }
 }
 

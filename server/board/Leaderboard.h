@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <thread>
@@ -119,6 +120,8 @@ private:
     void enqueueRefresh(const std::string& uid);
     // Under an exclusive lock: the uid off every board, then its rows back unless banned.
     void place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned);
+    // The refiller's loop: the leading entries of the boards in refillApps_ from the store.
+    void refill();
 
     struct Pending {
         Submission submission;
@@ -145,6 +148,14 @@ private:
     // boardsMutex_.
     std::unordered_set<std::string> banned_;
     std::map<std::pair<std::int32_t, std::string>, std::int32_t> bannedBests_;
+
+    std::uint64_t placements_ = 0;  // players placed anew, under boardsMutex_
+
+    std::thread refiller_;
+    std::mutex refillMutex_;
+    std::condition_variable refillReady_;
+    std::set<std::int32_t> refillApps_;
+    bool refillStopping_ = false;
 
     std::atomic<std::uint64_t> batches_ = 0;
     std::atomic<std::uint64_t> submissions_ = 0;

@@ -336,7 +336,13 @@ TEST_P(ConsoleApi, RemovingALeaderBringsTheHundredAndFirstIntoTheTopHundred) {
     EXPECT_EQ(top()["highscore"][99]["username"], "P2");
     ok("DELETE", "/console/api/players/u101");
     ok("POST", "/console/api/players/u100/ban");
-    const Json after = top();
+    // The leaders are there at once; the hundredth place is read from the store a moment later.
+    EXPECT_EQ(top(1, 5)["highscore"][0]["username"], "P99");
+    Json after;
+    for (int i = 0; i < 400 && after["highscore"].size() != 100; ++i) {
+        if (i > 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        after = top();
+    }
     ASSERT_EQ(after["highscore"].size(), 100u);
     EXPECT_EQ(after["highscore"][0]["username"], "P99");
     EXPECT_EQ(after["highscore"][98]["username"], "P1");
