@@ -282,12 +282,21 @@ void Leaderboard::runModeration(ModerationJob& job) {
     try {
         ModerationOutcome outcome;
         if (job.op) outcome = store_.moderate(*job.op, job.who, static_cast<std::int64_t>(std::time(nullptr)));
-        if (!job.op || outcome.changed()) refresh(job.uid);
+        if (job.op && outcome.changed()) refresh(job.uid);
         if (job.op) job.done.set_value(std::move(outcome));
     } catch (...) {
-        // A reading again that fails is left to the next message or restart; an operator's
-        // change is told it failed.
+        // An operator's change is told it failed.
         if (job.op) job.done.set_exception(std::current_exception());
+    }
+    if (job.op) return;
+    // Another process's change. The first try after a lost connection fails and drops it; the
+    // second connects again. A reading that fails twice waits for the next message.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            refresh(job.uid);
+            return;
+        } catch (const std::exception&) {
+        }
     }
 }
 
@@ -318,6 +327,14 @@ void Leaderboard::refresh(const std::string& uid) {
             for (const std::string& b : banned_)
                 if (!now.count(b)) changed.push_back(b);
             for (const std::string& b : changed) place(b, store_.rowsOf(b), now.count(b) > 0);
+            // Removals, resets and renames made while no message could be heard: the audit log
+            // holds them, the latest first. Reading a uid again that did not change costs
+            // nothing but the reading.
+            std::unordered_set<std::string> seen(changed.begin(), changed.end());
+            for (const AuditEntry& e : store_.audit(0, kLookBack)) {
+                if (e.action == "ads" || !seen.insert(e.subject).second) continue;
+                place(e.subject, store_.rowsOf(e.subject), now.count(e.subject) > 0);
+            }
         } else {
             place(uid, store_.rowsOf(uid), store_.isBanned(uid));
         }

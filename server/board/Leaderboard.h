@@ -115,6 +115,8 @@ private:
         std::promise<ModerationOutcome> done;
     };
     void runModeration(ModerationJob& job);
+    // How far back the audit log is read after the store's messages were interrupted.
+    static constexpr std::size_t kLookBack = 1000;
     // Puts the boards in step with the store's rows and ban of `uid` (empty: every ban).
     void refresh(const std::string& uid);
     void enqueueRefresh(const std::string& uid);
