@@ -12,6 +12,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -55,8 +56,17 @@ std::string exchange(int port, const std::string& req, int waitMs = 2000) {
             if (n <= 0) break;
             sent += static_cast<size_t>(n);
         }
+        // Until the first answer is whole: a request the input bent into keep-alive would
+        // otherwise hold the connection open until the server's idle limit.
         char buf[4096];
-        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) reply.append(buf, static_cast<size_t>(n));
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;) {
+            reply.append(buf, static_cast<size_t>(n));
+            const size_t head = reply.find("\r\n\r\n");
+            if (head == std::string::npos) continue;
+            const size_t length = reply.find("Content-Length: ");
+            if (length == std::string::npos || length > head) break;
+            if (reply.size() >= head + 4 + std::strtoul(reply.c_str() + length + 16, nullptr, 10)) break;
+        }
     }
     ::close(fd);
     return reply;
