@@ -51,7 +51,8 @@ export async function boardView() {
     h('button', { type: 'button', class: 'secondary', id: 'prev', disabled: offset === 0,
       onclick: () => { location.hash = link({ app, q, offset: Math.max(0, offset - kPage) }); } }, 'Previous'),
     h('span', { id: 'page-info' }, data.players.length
-      ? `Places ${offset + 1} to ${offset + data.players.length}${q ? ' of the matches' : ` of ${data.total} ranked`}`
+      ? (q ? `Matches ${offset + 1} to ${offset + data.players.length}`
+        : `Places ${offset + 1} to ${offset + data.players.length} of ${data.total} ranked`)
       : ''),
     h('button', { type: 'button', class: 'secondary', id: 'next', disabled: !data.more,
       onclick: () => { location.hash = link({ app, q, offset: offset + kPage }); } }, 'Next'));

@@ -65,9 +65,9 @@ export async function healthView() {
       h('p', { class: 'diff' }, `${s.at.length} samples, one a second. Scrapers get the same figures at /metrics.`),
       h('div', { class: 'charts' },
         lineChart('chart-requests', 'Requests per second', s.requests, '/s'),
-        lineChart('chart-p99', '99th percentile answer time', s.p99Ms, 'ms'),
-        lineChart('chart-batch', 'Submissions per commit (mean)', s.meanBatch, ''),
-        lineChart('chart-largest', 'Largest commit in the second', s.largestBatch, ''),
+        lineChart('chart-p99', 'Answer time, 99th pct.', s.p99Ms, 'ms'),
+        lineChart('chart-batch', 'Submissions per commit', s.meanBatch, ''),
+        lineChart('chart-largest', 'Largest commit', s.largestBatch, ''),
         healthChart(s.healthy, data.store),
         ...boards));
   };

@@ -185,21 +185,28 @@ describe('the console on the embedded store', () => {
   });
 
   test('the board pages through the players and finds one by name or uid', async () => {
+    await submit(stack.url, stack.servicePassword, 'markup', '<b>Bold</b>', 50);
     const page = await browser.context.newPage();
     await signIn(page, stack);
     assert.equal(await page.locator('#board tbody tr').count(), 50);
     assert.match(await page.textContent('#board tbody tr:first-child'), /Player 59.*uid-59.*159/);
-    assert.match(await page.textContent('#page-info'), /Places 1 to 50 of 60 ranked/);
+    assert.match(await page.textContent('#page-info'), /Places 1 to 50 of 61 ranked/);
     await shot(page, 'board');
     await page.click('#next');
-    await page.waitForSelector('#page-info:has-text("Places 51 to 60")');
-    assert.equal(await page.locator('#board tbody tr').count(), 10);
-    assert.match(await page.textContent('#board tbody tr:last-child'), /Player 00/);
+    await page.waitForSelector('#page-info:has-text("Places 51 to 61")');
+    assert.equal(await page.locator('#board tbody tr').count(), 11);
+    assert.match(await page.textContent('#board tbody tr:last-child'), /markup/);
     await page.fill('#search', 'player 07');
     await page.click('#board-search button[type=submit]');
     await page.waitForSelector('h1:has-text("Search")');
     assert.equal(await page.locator('#board tbody tr').count(), 1);
     assert.match(await page.textContent('#board tbody'), /uid-07/);
+    // A player's name is text on the page, never markup.
+    await page.fill('#search', '<b>');
+    await page.click('#board-search button[type=submit]');
+    await page.waitForSelector('#board tbody tr:has-text("markup")');
+    assert.equal(await page.textContent('#board tbody tr td:nth-child(2)'), '<b>Bold</b> ');
+    assert.equal(await page.locator('#board b').count(), 0);
     await page.fill('#search', 'uid-42');
     await page.click('#board-search button[type=submit]');
     await page.waitForSelector('#board tbody tr:has-text("Player 42")');
