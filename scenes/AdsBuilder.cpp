@@ -31,6 +31,9 @@ void buildHouseAd(Scene& scene, const SceneValues& v, GameObject& canvas) {
     manager.closeBtn = Ref<engine::Button>(&close);
     manager.bannerBtn = Ref<engine::Button>(&ad);
     manager.bannerImg = Ref<engine::RawImage>(&raw);
+    // Back closes it; it never takes the focus, so the keys stay the title's or the run's and
+    // no key press lands on the ad.
+    screen(panel, nullptr, backOrder::kHouseAd);
 }
 
 }  // namespace vantrel::scenekit

@@ -63,8 +63,11 @@ void buildGameOver(Scene& scene, const SceneValues& v, GameObject& canvas) {
     const auto& c = v.ui.colors;
     GameObject& deathPanel = stretched(scene, "DeathPanel", canvas);
     GameObject& gui = stretched(scene, "DeathGui", deathPanel);
+    // Clear, so the run's end stays in view around the card; but nothing under the game-over
+    // screen (the house ad) is reached through it.
+    pressBacking(scene, gui, Color(0, 0, 0, 0));
     GameObject& card = uiObject(scene, "Card", gui, ui.card);
-    image(card, "sprites/panel.png", c.paper, false);
+    image(card, "sprites/panel.png", c.paper);
     label(scene, "GameOver", card, "GAME OVER", c.ink, ui.title).bold = true;
     auto& best = label(scene, "highScoreLbl", card, "Best Score: 0", c.ink, ui.best);
     best.bold = true;
@@ -82,12 +85,15 @@ void buildGameOver(Scene& scene, const SceneValues& v, GameObject& canvas) {
     auto& shooter = scene.createObject("ScreenshotNow").addComponent<ScreenshotNow>();
     shooter.rectT = Ref<engine::RectTransform>(&rect(marker));
 
-    // The share facility and its short notice.
+    // The share facility and its short notice: a dark bar of its own under the buttons.
     GameObject& sharer = stretched(scene, "NativeShare", canvas);
-    auto& toast = label(scene, "ShareNotice", sharer, "", c.ink, ui.notice);
-    toast.gameObject().setActive(false);
+    GameObject& box = uiObject(scene, "ShareNotice", sharer, ui.noticeBox);
+    image(box, "", c.ink, false);
+    auto& toast = label(scene, "Label", box, "", c.paper, ui.notice);
+    box.setActive(false);
     auto& native = sharer.addComponent<NativeShare>();
     native.toast = Ref<engine::Text>(&toast);
+    native.toastBox = Ref<GameObject>(&box);
 
     auto& dp = deathPanel.addComponent<DeathPanel>();
     dp.guiMain = Ref<GameObject>(&gui);
@@ -98,6 +104,7 @@ void buildGameOver(Scene& scene, const SceneValues& v, GameObject& canvas) {
     dp.rateBtn = Ref<engine::Button>(&rate);
     dp.buttonGroup = Ref<GameObject>(&group);
     dp.shareSheet = Ref<NativeShare>(&native);
+    screen(gui, &retry);
     gui.setActive(false);
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UISystem.h"
 #include "scenes/Assets.h"
 #include "scenes/Builders.h"
 #include "scenes/SceneKit.h"
@@ -30,6 +31,7 @@ void buildScene(Scene& scene) {
 
     GameObject& canvas = scene.createObject("Canvas");
     canvas.addComponent<engine::Canvas>();
+    if (auto* ui = engine::UISystem::get()) ui->setFocusRing({v.ui.focus.color, v.ui.focus.width, v.ui.focus.gap});
     auto& score = label(scene, "ScoreText", canvas, "0", v.ui.colors.ink, v.ui.score);
     score.bold = true;
     buildTitle(scene, v, canvas);

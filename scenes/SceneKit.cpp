@@ -69,13 +69,25 @@ engine::Button& button(Scene& scene, const std::string& name, GameObject& parent
 
 CardPanel cardPanel(Scene& scene, GameObject& canvas, const std::string& name, const std::string& guiName,
                     const std::string& title, const Place& cardPlace, const TextPlace& titlePlace,
-                    const SceneValues::UiColors& colors) {
+                    const SceneValues::UiColors& colors, Color backing) {
     GameObject& root = stretched(scene, name, canvas);
     GameObject& gui = stretched(scene, guiName, root);
+    pressBacking(scene, gui, backing);
     GameObject& card = uiObject(scene, "Card", gui, cardPlace);
     image(card, "sprites/panel.png", colors.paper);
     label(scene, "Title", card, title, colors.ink, titlePlace).bold = true;
     return {root, gui, card};
+}
+
+engine::UIScreen& screen(GameObject& root, engine::Button* firstFocus, int backOrder) {
+    auto& s = root.addComponent<engine::UIScreen>();
+    s.firstFocus = Ref<engine::Button>(firstFocus);
+    s.backOrder = backOrder;
+    return s;
+}
+
+engine::Image& pressBacking(Scene& scene, GameObject& parent, Color color) {
+    return image(stretched(scene, "PressBacking", parent), "", color, true);
 }
 
 void icon(Scene& scene, GameObject& parent, const std::string& art, Color color, Vec2 size) {

@@ -11,6 +11,7 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIScreen.h"
 #include "scenes/SceneValues.h"
 
 namespace vantrel::scenekit {
@@ -46,7 +47,8 @@ P atY(P place, float y) {
     place.at.y = y;
     return place;
 }
-// A full-screen panel: its root, the part shown and hidden (gui) and a titled card on it.
+// A full-screen panel: its root, the part shown and hidden (gui) with a backing of `backing`
+// that takes every press beside the card, and a titled card on it.
 struct CardPanel {
     GameObject& root;
     GameObject& gui;
@@ -54,7 +56,26 @@ struct CardPanel {
 };
 CardPanel cardPanel(Scene& scene, GameObject& canvas, const std::string& name, const std::string& guiName,
                     const std::string& title, const Place& cardPlace, const TextPlace& titlePlace,
-                    const SceneValues::UiColors& colors);
+                    const SceneValues::UiColors& colors, Color backing);
+
+// Back (Escape, a phone's Back key, a controller's east button) closes the first of these that
+// is open: a top-five panel, the store, the house-ad popup, the tuning panel. The ad network's
+// interstitial comes before them all: its SDK's order is far above these.
+namespace backOrder {
+inline constexpr int kTuning = 1;
+inline constexpr int kHouseAd = 2;
+inline constexpr int kStore = 3;
+inline constexpr int kTopFive = 4;
+}  // namespace backOrder
+
+// Makes `root` a screen for the keyboard and the controller. With a first focus its buttons take
+// the focus while it is the topmost such screen; without one Enter and space pass it by. Its
+// panel binds what Back does when it starts.
+engine::UIScreen& screen(engine::GameObject& root, engine::Button* firstFocus, int backOrder = 0);
+
+// A full-screen image under a card that takes every press beside the card, so that nothing
+// under the panel (the house ad included) can be reached while it is open.
+engine::Image& pressBacking(engine::Scene& scene, engine::GameObject& parent, engine::Color color);
 
 // A picture centred on its parent that lets clicks through to it.
 void icon(engine::Scene& scene, engine::GameObject& parent, const std::string& art, engine::Color color,

@@ -168,6 +168,8 @@ struct SceneValues : ValueGroup {
         float markerBar = field(&GameOverUi::markerBar, "markerBar", rule::Number{0, 1000});
         Place markerBird = field(&GameOverUi::markerBird, "markerBird");
         TextPlace markerCaption = field(&GameOverUi::markerCaption, "markerCaption");
+        // The share notice: its box on the frame, and its text inside the box.
+        Place noticeBox = field(&GameOverUi::noticeBox, "noticeBox");
         TextPlace notice = field(&GameOverUi::notice, "notice");
     };
     struct TopFiveUi : ValueGroup {
@@ -191,10 +193,10 @@ struct SceneValues : ValueGroup {
         int nameLimit = field(&TopFiveUi::nameLimit, "nameLimit", rule::WholeNumber{1, 1000});
         Place close = field(&TopFiveUi::close, "close");
         engine::Vec2 iconSize = field(&TopFiveUi::iconSize, "iconSize", rule::TwoNumbers{0, kUiReach});
-        TextPlace hint = field(&TopFiveUi::hint, "hint");
         engine::Vec2 deathCardAt = field(&TopFiveUi::deathCardAt, "deathCardAt", rule::TwoNumbers{-kUiReach, kUiReach});
     };
     struct StoreUi : ValueGroup {
+        engine::Color dim = field(&StoreUi::dim, "dim", rule::Colour{});
         Place card = field(&StoreUi::card, "card");
         TextPlace title = field(&StoreUi::title, "title");
         TextPlace hint = field(&StoreUi::hint, "hint");
@@ -229,8 +231,15 @@ struct SceneValues : ValueGroup {
         Place close = field(&HouseAdUi::close, "close");
         engine::Vec2 iconSize = field(&HouseAdUi::iconSize, "iconSize", rule::TwoNumbers{0, kUiReach});
     };
+    // The ring around the focused button while the keyboard or a controller is in use.
+    struct FocusUi : ValueGroup {
+        engine::Color color = field(&FocusUi::color, "color", rule::Colour{});
+        float width = field(&FocusUi::width, "width", rule::Number{1, 100});
+        float gap = field(&FocusUi::gap, "gap", rule::Number{0, 100});
+    };
     struct Ui : ValueGroup {
         UiColors colors = field(&Ui::colors, "colors");
+        FocusUi focus = field(&Ui::focus, "focus");
         TextPlace score = field(&Ui::score, "score");
         TitleUi title = field(&Ui::title, "title");
         GameOverUi gameOver = field(&Ui::gameOver, "gameOver");

@@ -9,7 +9,9 @@ namespace vantrel::scenekit {
 void buildStore(Scene& scene, const SceneValues& v, GameObject& canvas) {
     const auto& ui = v.ui.store;
     const auto& c = v.ui.colors;
-    const CardPanel panel = cardPanel(scene, canvas, "StorePanel", "StoreGui", "AVATARS", ui.card, ui.title, c);
+    // Its backing dims what the store hides and keeps the house ad under it out of reach.
+    const CardPanel panel =
+        cardPanel(scene, canvas, "StorePanel", "StoreGui", "AVATARS", ui.card, ui.title, c, ui.dim);
     GameObject& store = panel.root;
     GameObject& gui = panel.gui;
     GameObject& card = panel.card;
@@ -39,6 +41,7 @@ void buildStore(Scene& scene, const SceneValues& v, GameObject& canvas) {
     auto& back = button(scene, "backBtn", card, "sprites/button_round.png", c.ink, ui.back);
     icon(scene, back.gameObject(), "sprites/icon_back.png", Color::white(), ui.iconSize);
     shop.backBtn = Ref<engine::Button>(&back);
+    screen(gui, &back, backOrder::kStore);
     gui.setActive(false);
 }
 

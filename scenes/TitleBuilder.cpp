@@ -6,6 +6,22 @@
 
 namespace vantrel::scenekit {
 
+namespace {
+
+// A switch whose own image is its icon (it shows the switch's state) on a round backing like
+// the rank and avatar buttons. The icon takes the presses of the whole backing.
+engine::Button& roundSwitch(Scene& scene, const std::string& name, GameObject& gui, const std::string& art,
+                            const Place& place, Vec2 iconSize, const SceneValues::UiColors& c) {
+    image(uiObject(scene, name + "Back", gui, place), "sprites/button_round.png", c.paper, false);
+    Place iconPlace = place;
+    iconPlace.size = iconSize;
+    auto& b = button(scene, name, gui, art, c.ink, iconPlace);
+    b.gameObject().getComponent<engine::Image>()->hitMargin = (place.size.x - iconSize.x) / 2;
+    return b;
+}
+
+}  // namespace
+
 void buildTitle(Scene& scene, const SceneValues& v, GameObject& canvas) {
     const auto& ui = v.ui.title;
     const auto& c = v.ui.colors;
@@ -14,8 +30,7 @@ void buildTitle(Scene& scene, const SceneValues& v, GameObject& canvas) {
     image(uiObject(scene, "Logo", gui, ui.logo), "sprites/title.png", Color::white(), false);
     auto& tap = button(scene, "taptoplay", gui, "sprites/button.png", v.roadColor[0], ui.play);
     label(scene, "Label", tap.gameObject(), "TAP TO PLAY", Color::white(), ui.playLabel).bold = true;
-    tap.padSubmit = true;  // a controller's south button plays, unless a panel covers the title
-    auto& music = button(scene, "musicBtn", gui, "sprites/icon_sound_on.png", c.ink, ui.music);
+    auto& music = roundSwitch(scene, "musicBtn", gui, "sprites/icon_sound_on.png", ui.music, ui.iconSize, c);
     auto& rank = button(scene, "rankBtn", gui, "sprites/button_round.png", c.paper, ui.rank);
     icon(scene, rank.gameObject(), "sprites/icon_rank.png", c.ink, ui.iconSize);
     auto& profile = button(scene, "profileBtn", gui, "sprites/button_round.png", c.paper, ui.profile);
@@ -27,9 +42,10 @@ void buildTitle(Scene& scene, const SceneValues& v, GameObject& canvas) {
     menu.rankBtn = Ref<engine::Button>(&rank);
     menu.profileBtn = Ref<engine::Button>(&profile);
     menu.musicSprite = {assets::sprite("sprites/icon_sound_on.png"), assets::sprite("sprites/icon_sound_off.png")};
-    // Beside the sound switch, a plain icon like it.
-    auto& assist = button(scene, "assistBtn", gui, "sprites/icon_assist_off.png", c.ink, ui.assist);
+    auto& assist = roundSwitch(scene, "assistBtn", gui, "sprites/icon_assist_off.png", ui.assist, ui.iconSize, c);
     addColorAssistSwitch(title, assist);
+    // Enter, space and a controller's south button play; the title closes with nothing.
+    screen(gui, &tap);
 }
 
 }  // namespace vantrel::scenekit

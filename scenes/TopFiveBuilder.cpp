@@ -86,6 +86,11 @@ TopFive<Panel> topFiveCard(Scene& scene, const SceneValues& v, GameObject& canva
     input.characterLimit = ui.nameLimit;
     panel.playerName = Ref<engine::InputField>(&input);
 
+    auto& close = button(scene, "closeBtn", card, "sprites/button_round.png", c.ink, ui.close);
+    icon(scene, close.gameObject(), "sprites/icon_back.png", Color::white(), ui.iconSize);
+    panel.closeBtn = Ref<engine::Button>(&close);
+    screen(gui, &close, backOrder::kTopFive);
+
     gui.setActive(false);
     return {panel, card};
 }
@@ -98,20 +103,14 @@ void buildOnline(Scene& scene) {
     online.addComponent<DataManager>();
 }
 
-// Two seconds after a death, over the game-over card; a click beside the card closes it.
+// Two seconds after a death, over the game-over card; a click beside the card closes it too.
 void buildTopFiveAfterDeath(Scene& scene, const SceneValues& v, GameObject& canvas) {
-    const auto made = topFiveCard<HighscoreDeathPanel>(scene, v, canvas, "HighscoreDeathPanel", "HighscoreDeathGui",
-                                                       v.ui.topFive.deathCardAt);
-    label(scene, "Hint", made.card, "Tap outside the card to close", v.ui.colors.ink, v.ui.topFive.hint);
+    topFiveCard<HighscoreDeathPanel>(scene, v, canvas, "HighscoreDeathPanel", "HighscoreDeathGui", v.ui.topFive.deathCardAt);
 }
 
 // Opened over the title by its rank button; closed by its button or a click beside the card.
 void buildTopFive(Scene& scene, const SceneValues& v, GameObject& canvas) {
-    const auto& ui = v.ui.topFive;
-    const auto made = topFiveCard<HighscorePanel>(scene, v, canvas, "HighscorePanel", "HighscoreGui", ui.card.at);
-    auto& close = button(scene, "closeBtn", made.card, "sprites/button_round.png", v.ui.colors.ink, ui.close);
-    icon(scene, close.gameObject(), "sprites/icon_back.png", Color::white(), ui.iconSize);
-    made.panel.closeBtn = Ref<engine::Button>(&close);
+    topFiveCard<HighscorePanel>(scene, v, canvas, "HighscorePanel", "HighscoreGui", v.ui.topFive.card.at);
 }
 
 }  // namespace vantrel::scenekit

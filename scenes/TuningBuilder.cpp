@@ -51,6 +51,8 @@ void buildTuning(Scene& scene, const SceneValues& v, GameObject& canvas) {
     tuner.timeScale = Ref<engine::InputField>(&scaleIn);
     tuner.panel = Ref<GameObject>(&panel);
     TestConfig::bindTimeScale(scaleIn, tuner);
+    // Back hides it, last of all; it never takes the focus, so space still jumps while it shows.
+    screen(panel, nullptr, backOrder::kTuning);
 }
 
 }  // namespace vantrel::scenekit

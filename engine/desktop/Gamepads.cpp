@@ -19,6 +19,10 @@ std::optional<PadButton> padButtonFor(Uint8 button) {
         case SDL_CONTROLLER_BUTTON_Y: return PadButton::North;
         case SDL_CONTROLLER_BUTTON_BACK: return PadButton::Back;
         case SDL_CONTROLLER_BUTTON_START: return PadButton::Start;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadButton::Up;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadButton::Down;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadButton::Left;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadButton::Right;
         default: return std::nullopt;
     }
 }

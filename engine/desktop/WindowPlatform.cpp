@@ -30,6 +30,8 @@ bool keyFor(SDL_Keycode sym, Key& out) {
         case SDLK_AC_BACK: out = Key::Escape; return true;  // a phone's back button
         case SDLK_LEFT: out = Key::Left; return true;
         case SDLK_RIGHT: out = Key::Right; return true;
+        case SDLK_UP: out = Key::Up; return true;
+        case SDLK_DOWN: out = Key::Down; return true;
         case SDLK_DELETE: out = Key::Delete; return true;
         case SDLK_HOME: out = Key::Home; return true;
         case SDLK_END: out = Key::End; return true;

@@ -21,6 +21,9 @@ class Graphic : public Component {
 public:
     Color color = Color::white();
     bool raycastTarget = true;  // whether it stops presses from reaching what lies under it
+    // Pixels around the rect, on every side, where presses still land on it: a small icon that
+    // sits on a larger backing takes the presses of the whole backing.
+    float hitMargin = 0;
 
     RectTransform& rectTransform();
     void awake() override;

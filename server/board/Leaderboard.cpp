@@ -4,9 +4,22 @@
 #include <ctime>
 #include <deque>
 #include <exception>
+#include <future>
 #include <utility>
 
 namespace vantrel::server {
+namespace {
+
+// Runs `task` where the writer's answers go: through `deliver`, or on the writer without one.
+void hand(const std::function<void(std::function<void()>)>& deliver, std::function<void()> task) {
+    if (deliver) {
+        deliver(std::move(task));
+    } else {
+        task();
+    }
+}
+
+}  // namespace
 
 Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch,
                          std::function<void(const std::string&)> log)
@@ -156,16 +169,34 @@ Board& Leaderboard::boardOf(std::int32_t appId) {
     return *slot;
 }
 
-SubmitResult Leaderboard::submit(Submission s) {
-    std::future<SubmitResult> result;
+void Leaderboard::submit(Submission s, Completion done) {
+    bool wasEmpty;
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) throw Stopped();
-        queue_.push_back({std::move(s), {}});
-        result = queue_.back().done.get_future();
+        wasEmpty = queue_.empty();
+        queue_.push_back({std::move(s), std::move(done)});
     }
-    queueReady_.notify_one();
-    return result.get();
+    // The writer sleeps only on an empty queue.
+    if (wasEmpty) queueReady_.notify_one();
+}
+
+SubmitResult Leaderboard::submit(Submission s) {
+    std::promise<SubmitResult> result;
+    auto future = result.get_future();
+    submit(std::move(s), [&result](const SubmitOutcome& o) {
+        if (o.error) {
+            result.set_exception(o.error);
+        } else {
+            result.set_value(o.result);
+        }
+    });
+    return future.get();
+}
+
+void Leaderboard::deliverCompletionsWith(std::function<void(std::function<void()>)> deliver) {
+    std::lock_guard lock(queueMutex_);
+    deliver_ = std::move(deliver);
 }
 
 TopList Leaderboard::top(std::int32_t appId, std::size_t n, std::int64_t score) const {
@@ -219,6 +250,7 @@ void Leaderboard::run() {
     std::vector<Pending> batch;
     std::vector<ModerationJob> jobs;
     for (;;) {
+        std::function<void(std::function<void()>)> deliver;
         {
             std::unique_lock lock(queueMutex_);
             queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty() || !moderations_.empty(); });
@@ -228,16 +260,31 @@ void Leaderboard::run() {
             batch.assign(std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+            deliver = deliver_;
         }
-        for (ModerationJob& job : jobs) runModeration(job);
+        // An operator's moderations are answered like a batch: one task for the lot, where
+        // the batches' answers go.
+        auto moderated = std::make_shared<std::vector<std::pair<ModerationDone, ModerationResult>>>();
+        for (ModerationJob& job : jobs) {
+            if (auto result = runModeration(job)) moderated->emplace_back(std::move(job.done), std::move(*result));
+        }
         jobs.clear();
-        if (!batch.empty()) writeBatch(batch);
+        if (!moderated->empty()) {
+            hand(deliver, [moderated] {
+                for (auto& [done, result] : *moderated)
+                    if (done) done(result);
+            });
+        }
+        if (batch.empty()) continue;
+        auto answers = std::make_shared<std::vector<std::pair<Completion, SubmitOutcome>>>(writeBatch(batch));
         batch.clear();
+        hand(deliver, [answers] {
+            for (auto& [done, outcome] : *answers) done(outcome);
+        });
     }
 }
 
-ModerationOutcome Leaderboard::moderate(Moderation m, std::string who) {
-    std::future<ModerationOutcome> result;
+void Leaderboard::moderate(Moderation m, std::string who, ModerationDone done) {
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) throw Stopped();
@@ -245,11 +292,10 @@ ModerationOutcome Leaderboard::moderate(Moderation m, std::string who) {
         job.uid = m.uid;
         job.op = std::move(m);
         job.who = std::move(who);
-        result = job.done.get_future();
+        job.done = std::move(done);
         moderations_.push_back(std::move(job));
     }
     queueReady_.notify_one();
-    return result.get();
 }
 
 void Leaderboard::enqueueRefresh(const std::string& uid) {
@@ -278,26 +324,28 @@ std::map<std::int32_t, std::int64_t> Leaderboard::boardSizes() const {
     return out;
 }
 
-void Leaderboard::runModeration(ModerationJob& job) {
-    try {
-        ModerationOutcome outcome;
-        if (job.op) outcome = store_.moderate(*job.op, job.who, static_cast<std::int64_t>(std::time(nullptr)));
-        if (job.op && outcome.changed()) refresh(job.uid);
-        if (job.op) job.done.set_value(std::move(outcome));
-    } catch (...) {
-        // An operator's change is told it failed.
-        if (job.op) job.done.set_exception(std::current_exception());
+std::optional<Leaderboard::ModerationResult> Leaderboard::runModeration(ModerationJob& job) {
+    if (job.op) {
+        ModerationResult result;
+        try {
+            result.outcome = store_.moderate(*job.op, job.who, static_cast<std::int64_t>(std::time(nullptr)));
+            if (result.outcome.changed()) refresh(job.uid);
+        } catch (...) {
+            // An operator's change is told it failed.
+            result.error = std::current_exception();
+        }
+        return result;
     }
-    if (job.op) return;
     // Another process's change. The first try after a lost connection fails and drops it; the
     // second connects again. A reading that fails twice waits for the next message.
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             refresh(job.uid);
-            return;
+            return std::nullopt;
         } catch (const std::exception&) {
         }
     }
+    return std::nullopt;
 }
 
 void Leaderboard::place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned) {
@@ -384,14 +432,17 @@ void Leaderboard::refill() {
     }
 }
 
-void Leaderboard::writeBatch(std::vector<Pending>& batch) {
+std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writeBatch(std::vector<Pending>& batch) {
+    std::vector<std::pair<Completion, SubmitOutcome>> answers;
+    answers.reserve(batch.size());
     std::vector<PlayerRecord> rows;
     rows.reserve(batch.size());
     try {
         const std::vector<std::int64_t> shared = store_.claimOrder(batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            const Submission& s = batch[i].submission;
-            rows.push_back({s.appId, s.uid, s.username, s.score, shared.empty() ? nextReached_++ : shared.at(i)});
+            Submission& s = batch[i].submission;
+            rows.push_back({s.appId, std::move(s.uid), std::move(s.username), s.score,
+                            shared.empty() ? nextReached_++ : shared.at(i)});
         }
         store_.commit(rows);
     } catch (...) {
@@ -409,8 +460,8 @@ void Leaderboard::writeBatch(std::vector<Pending>& batch) {
             lastCommitFailure_ = failure;
             report(failure);
         }
-        for (Pending& p : batch) p.done.set_exception(error);
-        return;
+        for (Pending& p : batch) answers.emplace_back(std::move(p.done), SubmitOutcome{{}, error});
+        return answers;
     }
     {
         std::lock_guard lock(healthMutex_);
@@ -423,25 +474,24 @@ void Leaderboard::writeBatch(std::vector<Pending>& batch) {
     submissions_.fetch_add(rows.size());
     for (std::size_t seen = largestBatch_.load(); rows.size() > seen && !largestBatch_.compare_exchange_weak(seen, rows.size());) {
     }
-    std::vector<SubmitResult> results;
-    results.reserve(rows.size());
     {
         std::unique_lock lock(boardsMutex_);
-        for (const PlayerRecord& row : rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const PlayerRecord& row = rows[i];
             Board& b = boardOf(row.appId);
             if (!banned_.empty() && banned_.count(row.uid)) {
                 // Answered as any: its best and the place that best would take.
                 std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
                 kept = std::max(kept, row.best);
-                results.push_back({kept, b.rankOf(kept), b.total()});
+                answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{kept, b.rankOf(kept), b.total()}, {}});
                 continue;
             }
             b.apply(row);
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
-            results.push_back({best, b.rankOf(best), b.total()});
+            answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, b.rankOf(best), b.total()}, {}});
         }
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done.set_value(results[i]);
+    return answers;
 }
 
 }  // namespace vantrel::server

@@ -1,7 +1,8 @@
 // Every app's board, kept in step with the store by one writer thread.
 //
 // Submissions queue up; the writer takes everything queued, commits it to the store in one
-// transaction (group commit), applies it to the boards, and only then answers each submitter.
+// transaction (group commit), applies it to the boards, and only then answers each submitter:
+// a caller that gave a completion gets it then, without a thread waiting meanwhile.
 // So an answered submission is durable, and a read never sees a score that is not. Reads come
 // from memory under a shared lock and never touch the store.
 //
@@ -21,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
 #include <map>
@@ -56,6 +58,12 @@ struct TopList {
     std::int64_t total = 0;
 };
 
+// What a submission came to: its result, or the error that failed its batch (StoreError).
+struct SubmitOutcome {
+    SubmitResult result;
+    std::exception_ptr error;
+};
+
 // Thrown by submit() once the leaderboard has stopped.
 class Stopped : public std::runtime_error {
 public:
@@ -74,9 +82,18 @@ public:
     Leaderboard(const Leaderboard&) = delete;
     Leaderboard& operator=(const Leaderboard&) = delete;
 
-    // Blocks until the submission's batch is committed. Throws StoreError when the batch could
-    // not be written (nothing of it is applied), Stopped after stop().
+    using Completion = std::function<void(const SubmitOutcome&)>;
+
+    // Queues `s` and returns; `done` is called once its batch is committed and applied, or with
+    // the StoreError that failed the batch (nothing of it applied). Throws Stopped after stop().
+    void submit(Submission s, Completion done);
+    // The same, waiting for the outcome: throws StoreError or Stopped.
     SubmitResult submit(Submission s);
+
+    // Where the completions of a batch run: `deliver` receives one task per batch, which calls
+    // each of its completions in turn. Empty (the default): the writer runs that task itself.
+    // Set it before submissions arrive, and reset it before what it posts to goes away.
+    void deliverCompletionsWith(std::function<void(std::function<void()>)> deliver);
 
     // The first `n` entries of `appId` (an app nobody has played gives none), the place of
     // `score` and the number of players.
@@ -91,10 +108,17 @@ public:
 
     std::int32_t maxScore() const { return maxScore_; }
 
-    // Commits `m` with its audit row by `who` like a submission, and only then applies it to
-    // the boards; the other processes of a shared store follow within a second. Throws
-    // StoreError (nothing of it done), Stopped after stop().
-    ModerationOutcome moderate(Moderation m, std::string who);
+    // What a moderation came to: its outcome, or the StoreError that left it undone.
+    struct ModerationResult {
+        ModerationOutcome outcome;
+        std::exception_ptr error;
+    };
+    using ModerationDone = std::function<void(const ModerationResult&)>;
+    // Queues `m` for the writer and returns; the writer commits it with its audit row by `who`
+    // like a submission, applies it to the boards, and only then calls `done`, where the
+    // batches' completions run. The other processes of a shared store follow within a second.
+    // Throws Stopped after stop().
+    void moderate(Moderation m, std::string who, ModerationDone done);
     bool isBanned(const std::string& uid) const;
 
     // The number of ranked players of each app.
@@ -112,9 +136,10 @@ private:
         std::optional<Moderation> op;  // empty: only read `uid` again (another process changed it)
         std::string uid;  // for a reading again; empty: every uid
         std::string who;
-        std::promise<ModerationOutcome> done;
+        ModerationDone done;
     };
-    void runModeration(ModerationJob& job);
+    // Runs `job`; an operator's job gives its completion's argument.
+    std::optional<ModerationResult> runModeration(ModerationJob& job);
     // How far back the audit log is read after the store's messages were interrupted.
     static constexpr std::size_t kLookBack = 1000;
     // Puts the boards in step with the store's rows and ban of `uid` (empty: every ban).
@@ -127,11 +152,12 @@ private:
 
     struct Pending {
         Submission submission;
-        std::promise<SubmitResult> done;
+        Completion done;
     };
 
     void run();
-    void writeBatch(std::vector<Pending>& batch);
+    // Commits and applies `batch`; each completion with its outcome.
+    std::vector<std::pair<Completion, SubmitOutcome>> writeBatch(std::vector<Pending>& batch);
     void load();  // under the exclusive lock, before the writer starts
     Board& boardOf(std::int32_t appId);  // under an exclusive lock
     void applyStored(const PlayerRecord& row);  // under an exclusive lock
@@ -167,6 +193,7 @@ private:
     std::condition_variable queueReady_;
     std::vector<Pending> queue_;
     std::vector<ModerationJob> moderations_;
+    std::function<void(std::function<void()>)> deliver_;
     bool stopping_ = false;
     std::thread writer_;
 

@@ -118,15 +118,36 @@ constexpr std::array<FileType, 6> kFileTypes = {{{".html", "text/html; charset=u
                                                  {".png", "image/png"},
                                                  {".ico", "image/x-icon"}}};
 
+// The API's answer to a refusal; a Retry-After already given stays.
+void fail(Response& res, const Failure& f) {
+    std::vector<std::pair<std::string, std::string>> kept;
+    for (auto& h : res.headers)
+        if (h.first == "Retry-After") kept.push_back(h);
+    res = Response{};
+    res.headers = std::move(kept);
+    reply(res, f.status, {{"error", f.reason}});
+}
+
+// What every answer of the console carries.
+void secure(Response& res, bool isApi) {
+    res.headers.emplace_back("Content-Security-Policy", Console::kPolicy);
+    res.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    res.headers.emplace_back("X-Frame-Options", "DENY");
+    res.headers.emplace_back("Referrer-Policy", "no-referrer");
+    res.headers.emplace_back("Cache-Control", isApi ? "no-store" : "no-cache");
+}
+
 }  // namespace
 
 struct Console::Call {
     const Request& req;
     const Peer& peer;
     Response& res;
+    const Reply& reply;
     std::string_view route;  // after /console/api/
     std::string secret;      // the session's, from the cookie
     std::string csrf;        // the live session's token
+    bool later = false;      // answered through `reply` once the work is done, not in `res`
 };
 
 Console::Console(ConsoleOptions options, Leaderboard& board, Store& store, AdsCatalog& ads, Metrics& metrics)
@@ -137,13 +158,14 @@ Console::Console(ConsoleOptions options, Leaderboard& board, Store& store, AdsCa
       metrics_(metrics),
       sessions_(options_.operatorPassword, store, options_.idleSeconds, options_.signInRate, options_.signInBurst) {}
 
-void Console::serve(const Request& req, const Peer& peer, Response& res) {
+void Console::serve(const Request& req, const Peer& peer, Reply answer) {
+    Response res;
     const bool isApi = req.path.starts_with(kApi);
     if (req.path == "/console" && req.method == "GET") {
         res.status = 308;
         res.headers.emplace_back("Location", "/console/");
     } else if (isApi) {
-        Call call{req, peer, res, req.path.substr(kApi.size()), {}, {}};
+        Call call{req, peer, res, answer, req.path.substr(kApi.size()), {}, {}};
         try {
             try {
                 api(call);
@@ -155,23 +177,17 @@ void Console::serve(const Request& req, const Peer& peer, Response& res) {
                 throw Failure{e.status(), e.what()};
             }
         } catch (const Failure& f) {
-            std::vector<std::pair<std::string, std::string>> kept;
-            for (auto& h : res.headers)
-                if (h.first == "Retry-After") kept.push_back(h);
-            res = Response{};
-            res.headers = std::move(kept);
-            reply(res, f.status, {{"error", f.reason}});
+            fail(res, f);
+            call.later = false;
         }
+        if (call.later) return;
     } else if (req.method == "GET" && req.path.starts_with("/console/")) {
         staticFile(req, res);
     } else {
         reply(res, 404, {{"error", "no such route"}});
     }
-    res.headers.emplace_back("Content-Security-Policy", kPolicy);
-    res.headers.emplace_back("X-Content-Type-Options", "nosniff");
-    res.headers.emplace_back("X-Frame-Options", "DENY");
-    res.headers.emplace_back("Referrer-Policy", "no-referrer");
-    res.headers.emplace_back("Cache-Control", isApi ? "no-store" : "no-cache");
+    secure(res, isApi);
+    answer(std::move(res));
 }
 
 void Console::staticFile(const Request& req, Response& res) {
@@ -357,11 +373,27 @@ void Console::playerPage(Call& call, const std::string& uid) {
 
 void Console::moderate(Call& call, Moderation m) {
     const bool onRows = m.kind != Moderation::Kind::Ban && m.kind != Moderation::Kind::Unban;
-    const ModerationOutcome outcome = board_.moderate(m, "operator " + call.peer.address);
-    if (onRows && outcome.before.empty()) throw Failure{404, "no such player"};
-    Json body = {{"changed", outcome.changed()}};
-    if (outcome.changed()) body["audit"] = auditJson(outcome.audit);
-    reply(call.res, 200, body);
+    board_.moderate(std::move(m), "operator " + call.peer.address,
+                    [onRows, answer = call.reply](const Leaderboard::ModerationResult& result) {
+                        Response res;
+                        try {
+                            if (result.error) std::rethrow_exception(result.error);
+                            const ModerationOutcome& outcome = result.outcome;
+                            if (onRows && outcome.before.empty()) throw Failure{404, "no such player"};
+                            Json body = {{"changed", outcome.changed()}};
+                            if (outcome.changed()) body["audit"] = auditJson(outcome.audit);
+                            reply(res, 200, body);
+                        } catch (const Failure& f) {
+                            fail(res, f);
+                        } catch (const StoreError&) {
+                            fail(res, {503, "the database cannot be reached"});
+                        } catch (...) {
+                            fail(res, {500, "internal error"});
+                        }
+                        secure(res, true);
+                        answer(std::move(res));
+                    });
+    call.later = true;
 }
 
 void Console::adsPage(Call& call) {

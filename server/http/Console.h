@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 namespace vantrel::server {
@@ -53,8 +54,11 @@ public:
     // Every reference must outlive this.
     Console(ConsoleOptions options, Leaderboard& board, Store& store, AdsCatalog& ads, Metrics& metrics);
 
-    // A request for any path under /console/.
-    void serve(const Request& req, const Peer& peer, Response& res);
+    // Answers a request for any path under /console/ through `reply`: before serve() returns,
+    // or (a moderation) from the writer's side once it is committed. May wait on the database
+    // and the files; `req` and `peer` are not used after serve() returns.
+    using Reply = std::function<void(Response)>;
+    void serve(const Request& req, const Peer& peer, Reply reply);
 
     // The largest body a console route takes (a picture).
     static constexpr std::size_t kMaxBody = AdsCatalog::kMaxImageBytes + 1024;

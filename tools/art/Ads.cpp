@@ -53,7 +53,6 @@ Canvas drawAdInterstitial() {
         const float y = 1190.f + 44.f * i, hw = i == 0 ? 340.f : 240.f;
         fill(cv, [=](V2 p) { return sdBox(p, {480, y}, {hw, 10}, 10); }, solid(hex(0xC9D4EE)));
     }
-    fill(cv, [](V2 p) { return sdBox(p, {480, 1530}, {220, 42}, 42); }, solid(kAdAccent));
     return cv;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/codec/ImageHeader.h"
 #include "protocol/Wire.h"
 #include "support/InProcessServer.h"
+#include "support/RawClient.h"
 #include "support/StoreBackends.h"
 
 #include <turbojpeg.h>
@@ -64,6 +65,7 @@ protected:
         options.addressRate = 0;
         options.uidRate = 0;
         options.trustedProxies = {"127.0.0.1"};
+        options.apps = {1, 2, 7};  // the cases' boards
         server_ = std::make_unique<InProcessServer>(location_, ads_, options, 36000, console);
     }
 
@@ -489,6 +491,34 @@ TEST_P(ConsoleApi, AnUploadedPictureIsCheckedAndStoredUnderANewName) {
     auto c = server_->client();
     EXPECT_EQ(c.Get(before.substr(before.find("/ads/")).c_str())->status, 200);
     EXPECT_EQ(call("PUT", "/console/api/ads/image?appId=42&index=5", png, withSession(), "image/png")->status, 404);
+}
+
+// Only the picture upload takes a picture's size; every other route, the game's first, keeps
+// the small limit while a console is on. Refused at once, before any of the body is sent.
+TEST_P(ConsoleApi, OnlyThePictureUploadTakesALargeBody) {
+    ASSERT_EQ(signIn()->status, 200);
+    const std::string session = "Cookie: " + cookie_ + "\r\nX-CSRF-Token: " + csrf_ + "\r\n";
+    const std::string game = std::string(protocol::kPasswordHeader) + ": " + testing::kTestPassword + "\r\n";
+    const std::string chunked = "Transfer-Encoding: chunked\r\n\r\n1400\r\n" + std::string(5120, 'a') + "\r\n0\r\n\r\n";
+    const std::string over = "Content-Length: " + std::to_string(Console::kMaxBody + 1) + "\r\n\r\n";
+    const struct {
+        const char* what;
+        std::string request;
+    } cases[] = {
+        {"a submission", "POST /api/score/updatescore?appId=1 HTTP/1.1\r\nHost: x\r\n" + game + "Content-Length: 5000\r\n\r\n"},
+        {"an ad's link", "PUT /console/api/ads HTTP/1.1\r\nHost: x\r\n" + session + "Content-Length: 5000\r\n\r\n"},
+        {"an ad's link in chunks", "PUT /console/api/ads HTTP/1.1\r\nHost: x\r\n" + session + chunked},
+        {"a name", "POST /console/api/players/a/rename HTTP/1.1\r\nHost: x\r\n" + session + "Content-Length: 5000\r\n\r\n"},
+        {"a picture", "PUT /console/api/ads/image?appId=42&index=0 HTTP/1.1\r\nHost: x\r\n" + session + over},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing::RawClient client(server_->port());
+        ASSERT_TRUE(client.send(c.request));
+        const auto r = client.reply();
+        ASSERT_TRUE(r);
+        EXPECT_EQ(r->status, 413) << r->body;
+    }
 }
 
 TEST_P(ConsoleApi, MetricsAreInThePrometheusTextFormat) {

@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -237,11 +238,15 @@ TEST_F(PostgresStoreTest, AModerationMadeWhileAFollowerWasAwayReachesItWhenItIsB
     ASSERT_TRUE(within(2000, [&] { return names().size() == 2; }));
     side("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'vantrel'");
     // A's own connection went too: its first try fails, not acknowledged.
-    const auto remove = [&] { return a.moderate({Moderation::Kind::Remove, "x", std::nullopt, {}}, "test"); };
-    try {
-        remove();
-    } catch (const StoreError&) {
-        remove();
+    const auto remove = [&] {
+        std::promise<Leaderboard::ModerationResult> done;
+        auto result = done.get_future();
+        a.moderate({Moderation::Kind::Remove, "x", std::nullopt, {}}, "test",
+                   [&done](const Leaderboard::ModerationResult& r) { done.set_value(r); });
+        return result.get();
+    };
+    if (remove().error) {
+        ASSERT_FALSE(remove().error);
     }
     EXPECT_TRUE(within(5000, [&] { return names() == std::vector<std::string>{"Y"}; }))
         << "B still shows " << names().size() << " players";

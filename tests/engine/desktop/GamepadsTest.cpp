@@ -29,6 +29,8 @@ TEST(Gamepads, ButtonsFeedInputByPosition) {
         {SDL_CONTROLLER_BUTTON_A, PadButton::South},  {SDL_CONTROLLER_BUTTON_B, PadButton::East},
         {SDL_CONTROLLER_BUTTON_X, PadButton::West},   {SDL_CONTROLLER_BUTTON_Y, PadButton::North},
         {SDL_CONTROLLER_BUTTON_BACK, PadButton::Back}, {SDL_CONTROLLER_BUTTON_START, PadButton::Start},
+        {SDL_CONTROLLER_BUTTON_DPAD_UP, PadButton::Up},     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, PadButton::Down},
+        {SDL_CONTROLLER_BUTTON_DPAD_LEFT, PadButton::Left}, {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, PadButton::Right},
     };
     engine::Gamepads pads;
     for (const Case& c : cases) {
@@ -52,7 +54,7 @@ TEST(Gamepads, ButtonsFeedInputByPosition) {
 TEST(Gamepads, OtherButtonsAndEventsLeaveInputAlone) {
     engine::Gamepads pads;
     Input in;
-    for (Uint8 b : {SDL_CONTROLLER_BUTTON_DPAD_UP, SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_GUIDE})
+    for (Uint8 b : {SDL_CONTROLLER_BUTTON_LEFTSHOULDER, SDL_CONTROLLER_BUTTON_RIGHTSTICK, SDL_CONTROLLER_BUTTON_GUIDE})
         EXPECT_TRUE(pads.handle(buttonEvent(SDL_CONTROLLERBUTTONDOWN, b), in)) << "a controller's, even unused";
     for (int b = 0; b < static_cast<int>(PadButton::Count); ++b) EXPECT_FALSE(in.padButtonHeld(static_cast<PadButton>(b)));
 

@@ -35,10 +35,11 @@ TEST(SceneValues, TheShippedValuesAreReadIntoTheirFields) {
     EXPECT_EQ(v.road.reserve.size(), 11u);
     EXPECT_EQ(v.road.pickup.sparkle.colors.size(), 3u);
     // A label's place: the fields of a place and its font.
-    EXPECT_EQ(v.ui.title.playLabel.size, engine::Vec2(600, 200));
-    EXPECT_EQ(v.ui.title.playLabel.font, 70);
+    EXPECT_EQ(v.ui.title.playLabel.size, engine::Vec2(560, 160));
+    EXPECT_EQ(v.ui.title.playLabel.font, 64);
     EXPECT_EQ(v.ui.tuning.rows, (std::vector<float>{-170, -290, -410}));
-    EXPECT_EQ(v.ui.colors.paper, engine::Color(1, 1, 1, 0.92f));
+    EXPECT_EQ(v.ui.colors.paper, engine::Color(1, 1, 1, 1));
+    EXPECT_EQ(v.ui.focus.width, 9.0f);
 }
 
 TEST(SceneValues, AFaultNamesTheKeyAndTheRange) {
