@@ -46,8 +46,9 @@ struct ServiceOptions {
     // list and the ads list from memory, a submission's checks until it is queued for its
     // commit.
     std::size_t ioThreads = 4;
-    // Workers for the handlers that may wait on the disk: the health check's database probe
-    // and the ad images. A submission's answers are written out from one of them per batch.
+    // Workers for the handlers that may wait on the disk: the health check's database probe,
+    // the ad images and the console. A submission's answers (and a console's moderation's) are
+    // written out from one of them per batch.
     std::size_t threads = 4;
     std::size_t maxBody = 4096;  // every route but the console's picture upload (Console::kMaxBody)
     std::size_t maxNameChars = protocol::kMaxNameChars;
