@@ -36,6 +36,10 @@ inline constexpr int32_t kAdsAppId = 42;
 inline constexpr std::size_t kMaxNameChars = 20;
 inline constexpr std::size_t kMaxTopN = 100;
 inline constexpr std::size_t kMaxUidBytes = 128;
+// The largest picture the game decodes (a house ad's image among them): so many pixels on a
+// side, and in all.
+inline constexpr std::uint32_t kMaxImageSide = 8192;
+inline constexpr std::uint64_t kMaxImagePixels = 16u * 1024u * 1024u;
 
 // A replay: its body is at most this many bytes, and its run, the title before it included,
 // lasts at most this many simulation steps of 1/60 s: eleven hours, a run at the server's

@@ -6,7 +6,13 @@ namespace vantrel::server::postgres {
 
 PlayerRecord recordOf(const pqxx::row& r) {
     return {r[0].as<std::int32_t>(), r[1].as<std::string>(), r[2].as<std::string>(),
-            r[3].as<std::int32_t>(), r[4].as<std::int64_t>(), r.size() > 5 && r[5].as<bool>()};
+            r[3].as<std::int32_t>(), r[4].as<std::int64_t>()};
+}
+
+PlayerRecord storedRecordOf(const pqxx::row& r) {
+    PlayerRecord out = recordOf(r);
+    out.verified = r[5].as<bool>();
+    return out;
 }
 
 std::unique_ptr<pqxx::connection> connect(const std::string& conninfo) {
@@ -21,7 +27,7 @@ void readAll(pqxx::connection& c, const std::function<void(const PlayerRecord&)>
     for (;;) {
         const pqxx::result r = tx.exec("FETCH 20000 FROM players_all");
         if (r.empty()) break;
-        for (const auto& row : r) visit(recordOf(row));
+        for (const auto& row : r) visit(storedRecordOf(row));
     }
     tx.commit();
 }

@@ -18,8 +18,10 @@ namespace vantrel::server::postgres {
 inline constexpr const char* kSelectPlayers = "SELECT app_id, uid, username, best, reached, false FROM players";
 inline constexpr const char* kSelectVerified = "SELECT app_id, uid, username, best, reached, true FROM verified";
 
-// A row of kSelectPlayers or kSelectVerified.
+// The first five columns of a row as a claimed best.
 PlayerRecord recordOf(const pqxx::row& r);
+// A row of kSelectPlayers or kSelectVerified, with its kind.
+PlayerRecord storedRecordOf(const pqxx::row& r);
 
 // Opens a connection (libpq keyword=value `conninfo`) that speaks UTF-8. Throws what libpqxx
 // throws.

@@ -1,9 +1,12 @@
 #include "server/store/sqlite/SqliteStore.h"
 
+#include "server/store/Moderation.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <chrono>
 #include <ctime>
 #include <optional>
 
@@ -73,7 +76,27 @@ public:
         assignText(2, r.username);
         r.best = static_cast<std::int32_t>(integer(3));
         r.reached = integer(4);
-        r.verified = integer(5) != 0;
+        r.verified = false;
+    }
+
+    PlayerRow playerRow() const {
+        PlayerRow p;
+        fill(p.record);
+        p.firstAt = integer(5);
+        p.lastAt = integer(6);
+        p.banned = integer(7) != 0;
+        return p;
+    }
+    AuditEntry auditEntry() const {
+        AuditEntry e;
+        e.id = integer(0);
+        e.at = integer(1);
+        assignText(2, e.who);
+        assignText(3, e.action);
+        assignText(4, e.subject);
+        assignText(5, e.before);
+        assignText(6, e.after);
+        return e;
     }
 
 private:
@@ -106,6 +129,13 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "  reached  INTEGER NOT NULL,"
     "  PRIMARY KEY (app_id, uid)"
     ") WITHOUT ROWID;",  // no rank index: the server ranks in memory, and each index doubles a write
+    // The operator's console: bans, the audit log, sessions, and when each row was submitted.
+    "CREATE TABLE bans (uid TEXT PRIMARY KEY, at INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE audit (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, who TEXT NOT NULL,"
+    "  action TEXT NOT NULL, subject TEXT NOT NULL, before TEXT NOT NULL, after TEXT NOT NULL);"
+    "CREATE TABLE console_sessions (key TEXT PRIMARY KEY, last_seen INTEGER NOT NULL) WITHOUT ROWID;"
+    "ALTER TABLE players ADD COLUMN first_at INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN last_at INTEGER NOT NULL DEFAULT 0;",
     // The verified bests: what a replay was re-played to, and when (seconds since 1970).
     "CREATE TABLE verified ("
     "  app_id      INTEGER NOT NULL,"
@@ -117,6 +147,34 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "  PRIMARY KEY (app_id, uid)"
     ") WITHOUT ROWID;",
 };
+
+// The apps that have players, each found by a seek on the key: a lookup of one uid in each
+// then costs a few seeks, not a scan of the table.
+constexpr const char* kUidRows =
+    "WITH RECURSIVE apps(a) AS (SELECT MIN(app_id) FROM players UNION ALL"
+    "  SELECT (SELECT MIN(app_id) FROM players WHERE app_id > apps.a) FROM apps WHERE apps.a IS NOT NULL) "
+    "SELECT p.app_id, p.uid, p.username, p.best, p.reached, p.first_at, p.last_at,"
+    "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = p.uid) "
+    "FROM apps JOIN players p ON p.app_id = apps.a AND p.uid = ? ORDER BY p.app_id";
+// The uid's verified bests, one per app (a table a player with a replay is in, far smaller).
+constexpr const char* kUidVerifiedRows =
+    "SELECT app_id, uid, username, best, reached, 1 FROM verified WHERE uid = ? ORDER BY app_id";
+
+constexpr const char* kPlayerColumns =
+    "SELECT app_id, uid, username, best, reached, first_at, last_at,"
+    "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = players.uid) FROM players";
+
+std::int64_t wallClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+std::string containsPattern(std::string_view text) {
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
 
 // Every row of both bests, the claimed ones first.
 constexpr const char* kSelect =
@@ -130,8 +188,10 @@ std::string upsertInto(const char* table, const char* extraColumn, const char* e
            "username = excluded.username, best = MAX(best, excluded.best), "
            "reached = CASE WHEN excluded.best > best THEN excluded.reached "
            "WHEN excluded.best = best THEN MIN(reached, excluded.reached) "
-           "ELSE reached END" + (*extraColumn ? ", verified_at = CASE WHEN excluded.best > best THEN "
-                                                "excluded.verified_at ELSE verified_at END" : "");
+           "ELSE reached END" + (std::string_view(extraColumn).find("verified_at") != std::string_view::npos
+                                     ? ", verified_at = CASE WHEN excluded.best > best THEN excluded.verified_at "
+                                       "ELSE verified_at END"
+                                     : ", last_at = excluded.last_at");
 }
 
 }  // namespace
@@ -152,9 +212,11 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         probe_ = openConnection(path, SQLITE_OPEN_READONLY);
         // Both connections have the database and its log open now, and keep them.
         exec(probe_, "SELECT COUNT(*) FROM schema_version");
+        console_ = openConnection(path, SQLITE_OPEN_READWRITE);
         database_ = identityOf(path_);
         wal_ = identityOf(path_ + "-wal");
     } catch (...) {
+        sqlite3_close(console_);
         sqlite3_close(probe_);
         sqlite3_close(db_);
         throw;
@@ -162,6 +224,8 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
 }
 
 SqliteStore::~SqliteStore() {
+    stopPolling();
+    sqlite3_close(console_);
     sqlite3_close(probe_);
     // A clean close checkpoints the log into the database file.
     sqlite3_close(db_);
@@ -216,6 +280,7 @@ void SqliteStore::loadAll(const std::function<void(const PlayerRecord&)>& visit)
     PlayerRecord row;
     while (q.step()) {
         q.fill(row);
+        row.verified = q.integer(5) != 0;
         visit(row);
     }
 }
@@ -223,16 +288,16 @@ void SqliteStore::loadAll(const std::function<void(const PlayerRecord&)>& visit)
 void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     if (rows.empty()) return;
     if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
+    const std::int64_t now = wallClock();
     exec(db_, "BEGIN IMMEDIATE");
     try {
-        Statement claimed(db_, upsertInto("players", "", "").c_str());
+        Statement claimed(db_, upsertInto("players", ", first_at, last_at", ", ?6, ?6").c_str());
         std::optional<Statement> verified;
-        const auto now = static_cast<std::int64_t>(std::time(nullptr));
         for (const PlayerRecord& r : rows) {
-            if (r.verified && !verified) verified.emplace(db_, upsertInto("verified", ", verified_at", ", ?").c_str());
+            if (r.verified && !verified) verified.emplace(db_, upsertInto("verified", ", verified_at", ", ?6").c_str());
             Statement& upsert = r.verified ? *verified : claimed;
             upsert.bind(1, r.appId).bind(2, r.uid).bind(3, r.username).bind(4, r.best).bind(5, r.reached);
-            if (r.verified) upsert.bind(6, now);
+            upsert.bind(6, now);
             upsert.step();
             upsert.reset();
         }
@@ -251,7 +316,10 @@ std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n, bool verif
                       " WHERE app_id = ? ORDER BY best DESC, reached ASC LIMIT ?").c_str());
     q.bind(1, appId).bind(2, n);
     std::vector<PlayerRecord> out;
-    while (q.step()) out.push_back(q.record());
+    while (q.step()) {
+        out.push_back(q.record());
+        out.back().verified = verified;
+    }
     return out;
 }
 
@@ -304,6 +372,193 @@ bool SqliteStore::healthy() {
     } catch (const StoreError&) {
         return false;
     }
+}
+
+}  // namespace vantrel::server
+
+namespace vantrel::server {
+
+std::vector<PlayerRecord> SqliteStore::rowsOf(std::string_view uid) {
+    std::vector<PlayerRecord> out;
+    Statement q(db_, kUidRows);
+    q.bind(1, uid);
+    while (q.step()) out.push_back(q.record());
+    Statement v(db_, kUidVerifiedRows);
+    v.bind(1, uid);
+    while (v.step()) {
+        out.push_back(v.record());
+        out.back().verified = true;
+    }
+    return out;
+}
+
+bool SqliteStore::isBanned(std::string_view uid) {
+    Statement q(db_, "SELECT COUNT(*) FROM bans WHERE uid = ?");
+    q.bind(1, uid);
+    return q.step() && q.integer(0) > 0;
+}
+
+std::vector<std::string> SqliteStore::bannedUids() {
+    std::vector<std::string> out;
+    Statement q(db_, "SELECT uid FROM bans");
+    while (q.step()) q.assignText(0, out.emplace_back());
+    return out;
+}
+
+ModerationOutcome SqliteStore::moderate(const Moderation& m, const std::string& who, std::int64_t now) {
+    if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
+    ModerationOutcome out;
+    exec(db_, "BEGIN IMMEDIATE");
+    try {
+        out.before = rowsOf(m.uid);
+        {
+            Statement q(db_, "SELECT COUNT(*) FROM bans WHERE uid = ?");
+            q.bind(1, m.uid);
+            out.bannedBefore = q.step() && q.integer(0) > 0;
+        }
+        out.after = moderated(m, out.before);
+        out.bannedAfter = m.kind == Moderation::Kind::Ban     ? true
+                          : m.kind == Moderation::Kind::Unban ? false
+                                                              : out.bannedBefore;
+        if (!out.changed()) {
+            exec(db_, "ROLLBACK");
+            return out;
+        }
+        for (const PlayerRecord& r : out.before) {
+            if (m.appId && *m.appId != r.appId) continue;
+            // The claimed and the verified best alike.
+            const std::string table = r.verified ? "verified" : "players";
+            if (m.kind == Moderation::Kind::Remove) {
+                Statement(db_, ("DELETE FROM " + table + " WHERE app_id = ? AND uid = ?").c_str())
+                    .bind(1, r.appId).bind(2, r.uid).step();
+            } else if (m.kind == Moderation::Kind::Reset) {
+                Statement(db_, ("UPDATE " + table + " SET best = 0 WHERE app_id = ? AND uid = ?").c_str())
+                    .bind(1, r.appId).bind(2, r.uid).step();
+            } else if (m.kind == Moderation::Kind::Rename) {
+                Statement(db_, ("UPDATE " + table + " SET username = ? WHERE app_id = ? AND uid = ?").c_str())
+                    .bind(1, m.username).bind(2, r.appId).bind(3, r.uid).step();
+            }
+        }
+        if (m.kind == Moderation::Kind::Ban)
+            Statement(db_, "INSERT INTO bans (uid, at) VALUES (?, ?)").bind(1, m.uid).bind(2, now).step();
+        if (m.kind == Moderation::Kind::Unban) Statement(db_, "DELETE FROM bans WHERE uid = ?").bind(1, m.uid).step();
+        out.audit = {0, now, who, actionName(m.kind), m.uid, describeState(out.before, out.bannedBefore),
+                     describeState(out.after, out.bannedAfter)};
+        Statement add(db_, "INSERT INTO audit (at, who, action, subject, before, after) VALUES (?, ?, ?, ?, ?, ?)");
+        add.bind(1, now).bind(2, out.audit.who).bind(3, out.audit.action).bind(4, out.audit.subject)
+            .bind(5, out.audit.before).bind(6, out.audit.after).step();
+        out.audit.id = sqlite3_last_insert_rowid(db_);
+        exec(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return out;
+}
+
+std::vector<PlayerRow> SqliteStore::players(std::int32_t appId, std::size_t offset, std::size_t limit,
+                                            std::string_view query) {
+    std::lock_guard lock(consoleMutex_);
+    std::string sql = std::string(kPlayerColumns) + " WHERE app_id = ?1";
+    if (!query.empty()) sql += " AND (uid = ?4 OR username LIKE ?5 ESCAPE '\\')";
+    sql += " ORDER BY best DESC, reached ASC LIMIT ?2 OFFSET ?3";
+    Statement q(console_, sql.c_str());
+    q.bind(1, appId).bind(2, static_cast<std::int64_t>(limit)).bind(3, static_cast<std::int64_t>(offset));
+    if (!query.empty()) q.bind(4, query).bind(5, containsPattern(query));
+    std::vector<PlayerRow> out;
+    while (q.step()) out.push_back(q.playerRow());
+    return out;
+}
+
+std::vector<PlayerRow> SqliteStore::player(std::string_view uid) {
+    std::lock_guard lock(consoleMutex_);
+    Statement q(console_, kUidRows);
+    q.bind(1, uid);
+    std::vector<PlayerRow> out;
+    while (q.step()) out.push_back(q.playerRow());
+    return out;
+}
+
+std::vector<AuditEntry> SqliteStore::audit(std::size_t offset, std::size_t limit) {
+    std::lock_guard lock(consoleMutex_);
+    Statement q(console_,
+                "SELECT id, at, who, action, subject, before, after FROM audit ORDER BY id DESC LIMIT ? OFFSET ?");
+    q.bind(1, static_cast<std::int64_t>(limit)).bind(2, static_cast<std::int64_t>(offset));
+    std::vector<AuditEntry> out;
+    while (q.step()) out.push_back(q.auditEntry());
+    return out;
+}
+
+void SqliteStore::appendAudit(AuditEntry& e) {
+    std::lock_guard lock(consoleMutex_);
+    Statement add(console_, "INSERT INTO audit (at, who, action, subject, before, after) VALUES (?, ?, ?, ?, ?, ?)");
+    add.bind(1, e.at).bind(2, e.who).bind(3, e.action).bind(4, e.subject).bind(5, e.before).bind(6, e.after).step();
+    e.id = sqlite3_last_insert_rowid(console_);
+}
+
+void SqliteStore::openSession(std::string_view key, std::int64_t now) {
+    std::lock_guard lock(consoleMutex_);
+    Statement(console_, "INSERT INTO console_sessions (key, last_seen) VALUES (?, ?)").bind(1, key).bind(2, now).step();
+}
+
+bool SqliteStore::touchSession(std::string_view key, std::int64_t now, std::int64_t idle) {
+    std::lock_guard lock(consoleMutex_);
+    // Expired sessions of anyone go here; a session never signed out would otherwise stay.
+    Statement(console_, "DELETE FROM console_sessions WHERE last_seen <= ?").bind(1, now - idle).step();
+    Statement(console_, "UPDATE console_sessions SET last_seen = ? WHERE key = ?").bind(1, now).bind(2, key).step();
+    return sqlite3_changes(console_) == 1;
+}
+
+void SqliteStore::closeSession(std::string_view key) {
+    std::lock_guard lock(consoleMutex_);
+    Statement(console_, "DELETE FROM console_sessions WHERE key = ?").bind(1, key).step();
+}
+
+void SqliteStore::follow(std::function<void(std::span<const PlayerRecord>)>,
+                         std::function<void(const std::string& uid)> onModerated) {
+    stopPolling();
+    if (!onModerated) return;
+    // One process writes the rows; what else changes the file is a tool's moderation (the
+    // command line's remove), found in the audit log, which only grows.
+    sqlite3* poll = openConnection(path_, SQLITE_OPEN_READONLY);
+    std::int64_t seen = 0;
+    try {
+        Statement q(poll, "SELECT COALESCE(MAX(id), 0) FROM audit");
+        if (q.step()) seen = q.integer(0);
+    } catch (...) {
+        sqlite3_close(poll);
+        throw;
+    }
+    polling_ = true;
+    poller_ = std::thread([this, poll, seen, onModerated = std::move(onModerated)]() mutable {
+        std::unique_lock lock(pollMutex_);
+        while (!pollStop_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !polling_; })) {
+            std::vector<std::string> uids;
+            try {
+                Statement q(poll, "SELECT id, subject FROM audit WHERE id > ? AND action <> 'ads' ORDER BY id");
+                q.bind(1, seen);
+                while (q.step()) {
+                    seen = q.integer(0);
+                    q.assignText(1, uids.emplace_back());
+                }
+            } catch (const StoreError&) {
+                continue;  // busy or gone for a moment: the next look finds the same rows
+            }
+            lock.unlock();
+            for (const std::string& uid : uids) onModerated(uid);
+            lock.lock();
+        }
+        sqlite3_close(poll);
+    });
+}
+
+void SqliteStore::stopPolling() {
+    {
+        std::lock_guard lock(pollMutex_);
+        polling_ = false;
+    }
+    pollStop_.notify_all();
+    if (poller_.joinable()) poller_.join();
 }
 
 }  // namespace vantrel::server
