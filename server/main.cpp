@@ -132,6 +132,7 @@ struct Checks {
 // The pool of verifiers, or none (a claimed board may do without: its replays answer 503).
 std::unique_ptr<VerifierPool> startVerifiers(const Checks& checks) {
     VerifierPoolOptions options = checks.pool;
+    options.log = say;
     options.program = checks.verifier ? *checks.verifier : defaultVerifier();
     if (options.program.empty()) {
         if (checks.board == Ranking::Verified)

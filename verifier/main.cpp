@@ -48,11 +48,13 @@ std::string findAssets() {
     fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
     for (int up = 0; !ec && up < 3 && !dir.empty(); ++up) {
         const fs::path here = dir / "share/vantrel-server/assets";
-        if (fs::is_regular_file(here / "scene/game.json", ec)) return here.string();
+        std::error_code missing;
+        if (fs::is_regular_file(here / "scene/game.json", missing)) return here.string();
         if (dir == dir.parent_path()) break;
         dir = dir.parent_path();
     }
-    return vantrel::assets::root();
+    // Never the working folder's: a check must not depend on where the server was started.
+    return ec ? std::string() : vantrel::assets::locateRoot(fs::read_symlink("/proc/self/exe", ec));
 }
 
 // Standard input, at most one byte past the longest replay (enough to tell that it is longer).
@@ -104,9 +106,11 @@ int main(int argc, char** argv) {
     // A tuned run is the player's own business, never a ranked score: it is not even played.
     if (!record.ranked()) return answer(kRefused, "unranked: the tuning panel changed the rules of this run");
 
-    vantrel::assets::setRoot(assets.empty() ? findAssets() : assets);
+    if (assets.empty()) assets = findAssets();
+    if (assets.empty()) return answer(kError, "no game assets found beside the verifier (give --assets DIR)");
+    vantrel::assets::setRoot(assets);
     if (!std::filesystem::is_regular_file(vantrel::assets::path("scene/game.json")))
-        return answer(kError, "no game assets in " + vantrel::assets::root());
+        return answer(kError, "no game assets in " + assets);
     vantrel::VerifyResult result;
     try {
         result = vantrel::verifyReplay(bytes);

@@ -104,6 +104,14 @@ void VerifierPool::work() {
         } catch (const std::exception& e) {
             verdict = Verdict{Verdict::Kind::Failed, 0, std::string("cannot start the verifier: ") + e.what()};
         }
+        if (verdict.kind == Verdict::Kind::Failed && options_.log) {
+            bool stopping = false;
+            {
+                std::lock_guard lock(mutex_);
+                stopping = stopping_;
+            }
+            if (!stopping) options_.log("replays: a check failed: " + verdict.reason);
+        }
         if (job.done) job.done(verdict);
     }
 }

@@ -26,6 +26,9 @@ struct VerifierPoolOptions {
     std::size_t workers = 2;
     std::size_t queue = 64;
     VerifierLimits limits;
+    // Gets a line for each check that failed for want of a verifier (not the replay's fault),
+    // from a pool thread.
+    std::function<void(const std::string&)> log;
 };
 
 // What the verifier says it plays (its --describe line).
