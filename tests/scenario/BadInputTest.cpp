@@ -14,6 +14,7 @@
 #include "tests/support/OfflineServers.h"
 #include "tests/support/RunExe.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/UnprivilegedGame.h"
 
 namespace fs = std::filesystem;
 using testsupport::ExeResult;
@@ -34,9 +35,10 @@ protected:
     static long lines(const std::string& out) { return std::count(out.begin(), out.end(), '\n'); }
     static bool has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
 
-    ExeResult play(const std::string& extra = "", const std::string& wrapper = "") const {
-        return runExe("--headless --no-render --frames 20 --data-dir " + data().string() + " " + extra, wrapper);
+    std::string playArgs(const std::string& extra = "") const {
+        return "--headless --no-render --frames 20 --data-dir " + data().string() + " " + extra;
     }
+    ExeResult play(const std::string& extra = "") const { return runExe(playArgs(extra)); }
     // An assets folder whose `copied` subfolders are copies to break; the rest link to the real ones.
     fs::path assetsWith(std::initializer_list<const char*> copied) const {
         const fs::path src = VANTREL_ASSET_DIR, dst = dir_ / "assets";
@@ -53,9 +55,6 @@ protected:
     testsupport::ScratchDir scratch_{"bad-input"};
     const fs::path& dir_ = scratch_.path;
 };
-
-// Runs as the unprivileged "nobody" when the tests run as root, so that permissions count.
-std::string unprivileged() { return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""; }
 
 }  // namespace
 
@@ -108,12 +107,14 @@ TEST_F(BadInput, APreferencesFileThatCannotBeReadIsLeftAlone) {
     EXPECT_FALSE(fs::exists(data() / "prefs.json.corrupt"));
 
     // A file without read permission, read by a user who may not.
+    const testsupport::UnprivilegedGame game;
+    if (!game.unavailable().empty()) GTEST_SKIP() << game.unavailable();
     fs::remove(prefs());
     write(prefs(), "{\"BestScore\": 40}");
     fs::permissions(prefs(), fs::perms::owner_write);
     fs::permissions(dir_, fs::perms::all);
     fs::permissions(data(), fs::perms::all);
-    r = play("", unprivileged());
+    r = game.run(playArgs());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "cannot be read (Permission denied)")) << r.out;
     EXPECT_EQ(slurp(prefs()), "{\"BestScore\": 40}");
@@ -121,13 +122,15 @@ TEST_F(BadInput, APreferencesFileThatCannotBeReadIsLeftAlone) {
 }
 
 TEST_F(BadInput, ACorruptFileThatCannotBeMovedIsSaidSoAndNotWrittenOver) {
+    const testsupport::UnprivilegedGame game;
+    if (!game.unavailable().empty()) GTEST_SKIP() << game.unavailable();
     write(prefs(), "{\"BestScore\": 3");
     fs::permissions(dir_, fs::perms::all);
     // The folder may be read but not changed by the user who runs the game.
     fs::permissions(data(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(data(), fs::perms::owner_write, fs::perm_options::remove);
-    const auto r = play("", unprivileged());
+    const auto r = game.run(playArgs());
     fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "could not be read and could not be moved aside (Permission denied)")) << r.out;
