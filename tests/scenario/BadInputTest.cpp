@@ -138,6 +138,61 @@ TEST_F(BadInput, ACorruptFileThatCannotBeMovedIsSaidSoAndNotWrittenOver) {
     EXPECT_EQ(slurp(prefs()), "{\"BestScore\": 3");
 }
 
+// Whatever the game may not read among its assets, given with --assets or found beside the
+// executable, stops the start with one line that names it: never an abort deep in the build.
+TEST_F(BadInput, AnAssetTheGameMayNotReadStopsTheStartWithOneLine) {
+    const testsupport::UnprivilegedGame game;
+    if (!game.unavailable().empty()) GTEST_SKIP() << game.unavailable();
+    using fs::perms;
+    const perms enterOnly = perms::owner_all | perms::group_exec | perms::others_exec;
+    const perms listOnly = perms::owner_read | perms::group_read | perms::others_read;
+    struct Case {
+        const char* locked;  // under the assets; "" for their folder
+        perms mode;
+        bool given;          // with --assets, else found beside the executable
+        const char* named;   // what the line names, under the assets; nullptr when the game starts
+    } cases[] = {
+        {"", perms::none, true, ""},
+        {"", perms::none, false, ""},
+        {"scene/game.json", perms::none, false, "scene/game.json"},
+        {"sprites/tile.png", perms::none, true, "sprites/tile.png"},
+        {"sounds/jump.wav", perms::none, false, "sounds/jump.wav"},
+        {"settings.json", perms::none, false, "settings.json"},
+        {"sprites", perms::none, false, "sprites"},
+        {"chunks", listOnly, true, "chunks/"},  // listed, but none of its files reached
+        {"", enterOnly, false, nullptr},         // files read by name need no listing
+    };
+    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(data(), fs::perms::all);
+    // Beside the executable the game names its folder as the system resolves it.
+    const fs::path besideRoot = fs::canonical(game.exe()).parent_path() / "assets";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locked) + (c.given ? " given" : " beside"));
+        const fs::path locked = *c.locked ? game.assets() / c.locked : game.assets();
+        const auto was = fs::status(locked).permissions();
+        fs::permissions(locked, c.mode);
+        if (c.mode == perms::none && game.mayRead(locked)) {
+            fs::permissions(locked, was);
+            GTEST_SKIP() << "this user reads files without read permission";
+        }
+        const auto r = game.run(playArgs(c.given ? "--assets " + game.assets().string() : ""));
+        fs::permissions(locked, was);
+        if (!c.named) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_FALSE(has(r.out, "cannot read the game's assets")) << r.out;
+            continue;
+        }
+        const fs::path root = c.given ? game.assets() : besideRoot;
+        const std::string named = *c.named ? (root / c.named).string() : root.string();
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_EQ(lines(r.out), 1) << r.out;
+        // A folder's name ending in "/" stands for any of its files.
+        const std::string end = named.back() == '/' ? "" : " (Permission denied)\n";
+        EXPECT_TRUE(has(r.out, "vantrel: error: cannot read the game's assets: " + named + end)) << r.out;
+        EXPECT_TRUE(has(r.out, " (Permission denied)\n")) << r.out;
+    }
+}
+
 TEST_F(BadInput, AFolderGivenAsTheScriptIsRefused) {
     const auto r = play("--script " + dir_.string());
     EXPECT_EQ(r.code, 2) << r.out;
