@@ -16,8 +16,8 @@ set -m
 JOBS=$(nproc)
 # Shares of the cores, in proportion to each build's work and what follows it: the sanitizer
 # build is the largest and its suite the longest; the fuzz build covers the libraries only.
-ASAN_JOBS=$((JOBS * 50 / 100 > 0 ? JOBS * 50 / 100 : 1))
-NORMAL_JOBS=$((JOBS * 35 / 100 > 0 ? JOBS * 35 / 100 : 1))
+ASAN_JOBS=$((JOBS * 42 / 100 > 0 ? JOBS * 42 / 100 : 1))
+NORMAL_JOBS=$((JOBS * 40 / 100 > 0 ? JOBS * 40 / 100 : 1))
 FUZZ_JOBS=$((JOBS - ASAN_JOBS - NORMAL_JOBS > 0 ? JOBS - ASAN_JOBS - NORMAL_JOBS : 1))
 STAGES=(deps build ctest package asan-build asan-ctest fuzz-build fuzz)
 LOGS=build-logs
@@ -47,13 +47,15 @@ stage() {
 normal_build() {
     cmake -S . -B build -G Ninja -DVANTREL_WERROR=ON && cmake --build build -j"$NORMAL_JOBS"
 }
-# -O1, as ASan advises: the suite's runs that draw frames are several times quicker than at -O0.
-# -g1: line tables, all that a sanitizer's report needs, at a fraction of the compile time. At
-# -O1 the sanitizers' checks make gcc warn of uninitialised values it cannot follow (in
-# libstdc++'s regex, for one); the normal build, without them, still warns of real ones.
+# -O1, as ASan advises: the suite's runs that draw frames are several times quicker than at -O0;
+# the tests' own code, seldom hot, stays at -O0 and compiles in half the time. -g1: line tables,
+# all that a sanitizer's report needs, at a fraction of the compile time. At -O1 the sanitizers'
+# checks make gcc warn of uninitialised values it cannot follow (in libstdc++'s regex, for one);
+# the normal build, without them, still warns of real ones.
 asan_build() {
     cmake -S . -B build-asan -G Ninja -DVANTREL_SANITIZE=ON -DVANTREL_WERROR=ON -DVANTREL_BENCH=OFF \
-        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1 -Wno-maybe-uninitialized" &&
+        -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g1 -O1 -Wno-maybe-uninitialized" \
+        -DVANTREL_TEST_FLAGS=-O0 &&
         cmake --build build-asan -j"$ASAN_JOBS"
 }
 asan_ctest() {
