@@ -61,6 +61,7 @@ fuzz_one() {
 
 at_once=${FUZZ_JOBS:-$JOBS}
 [ "$at_once" -ge 1 ] || at_once=1
+[ "$at_once" -le ${#TARGETS[@]} ] || at_once=${#TARGETS[@]}
 echo "fuzzing ${#TARGETS[@]} targets for ${SECONDS_EACH}s each, up to $at_once at once"
 running=0
 for entry in "${TARGETS[@]}"; do
