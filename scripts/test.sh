@@ -59,6 +59,12 @@ asan_build() {
         cmake --build build-asan -j"$ASAN_JOBS"
 }
 asan_ctest() {
+    # A fresh tree has no timings, and CTest would start the longest tests last. The normal
+    # suite's, once it is done, order this one's the same way: longest first.
+    if [ -f "$LOGS/ctest.stage" ] && [ -f build/Testing/Temporary/CTestCostData.txt ]; then
+        mkdir -p build-asan/Testing/Temporary
+        cp build/Testing/Temporary/CTestCostData.txt build-asan/Testing/Temporary/
+    fi
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         ctest --test-dir build-asan --output-on-failure -j"$JOBS"
 }
