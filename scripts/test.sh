@@ -76,7 +76,14 @@ normal_lane() {
     wait
 }
 asan_lane() {
-    stage asan-build asan_build && stage asan-ctest asan_ctest
+    stage asan-build asan_build || return
+    # The normal suite's timings order this one (see asan_ctest). When that suite is under way
+    # they are worth a wait of its remaining seconds: meanwhile the two would only share the cores.
+    for _ in $(seq 600); do
+        [ -f "$LOGS/ctest.log" ] && [ ! -f "$LOGS/ctest.stage" ] || break
+        sleep 0.2
+    done
+    stage asan-ctest asan_ctest
 }
 fuzz_lane() {
     stage fuzz-build env JOBS="$FUZZ_JOBS" bash scripts/fuzz.sh --build && stage fuzz bash scripts/fuzz.sh --run
