@@ -18,7 +18,7 @@
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
-#include "engine/sdl/DesktopBackend.h"
+#include "engine/desktop/DesktopBackend.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"
@@ -90,6 +90,7 @@ void setUpAds() {
     setup.bannerArt = vantrel::assets::texture("sprites/ad_banner.png");
     setup.interstitialArt = vantrel::assets::texture("sprites/ad_interstitial.png");
     setup.closeIcon = vantrel::assets::texture("sprites/icon_close.png");
+    setup.closeBacking = vantrel::assets::texture("sprites/button_round.png");
     auto sdk = std::make_unique<engine::ads::DesktopAdSdk>(setup);
     sdk->vet(settings.bannerAdUnit());
     sdk->vet(settings.interstitialAdUnit());

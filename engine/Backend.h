@@ -1,11 +1,12 @@
 #pragma once
-// Everything the engine needs from the machine, as one bundle: the desktop's (engine/sdl) or the
-// null twins that headless runs and tests use (engine/null).
+// Everything the engine needs from the machine, as one bundle: the desktop backend's
+// (engine/desktop) or the null twins that headless runs and tests use (engine/null).
 #include <memory>
 
 #include "engine/audio/AudioDevice.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/task/JobQueue.h"
 
 namespace engine {
 
@@ -14,6 +15,9 @@ struct Backend {
     std::unique_ptr<AudioDevice> audio;
     std::unique_ptr<Clipboard> clipboard;
     UrlLauncher urlLauncher;
+    // A window's frames follow the clock and never wait for a worker; the null twins' fixed
+    // frames wait where a job's value is picked up, so a seeded run repeats exactly.
+    JobQueue::Pickup jobPickup = JobQueue::Pickup::Wait;
 };
 
 }  // namespace engine

@@ -74,8 +74,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME vantrel)
 set(CPACK_DEBIAN_GAME_PACKAGE_SECTION games)
-# Web links open through the desktop's opener.
-set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils")
+# Web links open through the desktop's opener; the fonts draw the names the bundled font has no
+# letters for (CJK and Hangul, Devanagari, Arabic ligatures), found through fontconfig.
+set(CPACK_DEBIAN_GAME_PACKAGE_RECOMMENDS "xdg-utils, fonts-wqy-microhei, fonts-lohit-deva, fonts-hosny-amiri")
 set(CPACK_COMPONENT_GAME_DISPLAY_NAME "Vantrel")
 set(CPACK_COMPONENT_GAME_DESCRIPTION
     "One-touch endless runner\nA bird runs over a road painted in its colour; a tap, the space key or a game controller's south button jumps. Colour pickups repaint the road; off-colour tiles and spikes end the run.")

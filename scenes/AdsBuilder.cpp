@@ -8,28 +8,32 @@ namespace vantrel::scenekit {
 
 void buildAds(engine::Scene& scene) { scene.createObject("GoogleBanner").addComponent<GoogleBanner>(); }
 
-void buildHouseAd(Scene& scene, const json& cfg, GameObject& canvas) {
-    const json& ui = cfg.at("ui").at("houseAd");
+void buildHouseAd(Scene& scene, const SceneValues& v, GameObject& canvas) {
+    const auto& ui = v.ui.houseAd;
+    const auto& c = v.ui.colors;
     // The manager sits on an object that stays active, so it hears the background notice
     // while its popup is hidden.
     GameObject& root = stretched(scene, "BannerManager", canvas);
-    GameObject& panel = uiObject(scene, "bannerPanel", root, ui.at("card"));
-    image(panel, "sprites/panel.png", kPaper);
-    auto& caption = label(scene, "Caption", panel, "MORE FROM US", kInk, ui.at("caption"));
+    GameObject& panel = uiObject(scene, "bannerPanel", root, ui.card);
+    image(panel, "sprites/panel.png", c.paper);
+    auto& caption = label(scene, "Caption", panel, "MORE FROM US", c.ink, ui.caption);
     caption.alignment = engine::TextAlign::MiddleLeft;
     caption.bold = true;
-    auto& ad = button(scene, "bannerBtn", panel, "", kInk, ui.at("frame"));
-    GameObject& picture = uiObject(scene, "bannerImg", ad.gameObject(), ui.at("image"));
+    auto& ad = button(scene, "bannerBtn", panel, "", c.ink, ui.frame);
+    GameObject& picture = uiObject(scene, "bannerImg", ad.gameObject(), ui.image);
     auto& raw = picture.addComponent<engine::RawImage>();
-    raw.color = engine::Color(0.85f, 0.87f, 0.93f, 1);  // shown until the image is in
+    raw.color = ui.pending;  // shown until the image is in
     raw.raycastTarget = false;
-    auto& close = button(scene, "closeBtn", panel, "sprites/button_round.png", kInk, ui.at("close"));
-    icon(scene, close.gameObject(), "sprites/icon_close.png", Color::white(), toVec2(ui.at("iconSize")));
+    auto& close = button(scene, "closeBtn", panel, "sprites/button_round.png", c.ink, ui.close);
+    icon(scene, close.gameObject(), "sprites/icon_close.png", Color::white(), ui.iconSize);
     auto& manager = root.addComponent<BannerManager>();
     manager.bannerPanel = Ref<GameObject>(&panel);
     manager.closeBtn = Ref<engine::Button>(&close);
     manager.bannerBtn = Ref<engine::Button>(&ad);
     manager.bannerImg = Ref<engine::RawImage>(&raw);
+    // Back closes it; it never takes the focus, so the keys stay the title's or the run's and
+    // no key press lands on the ad.
+    screen(panel, nullptr, backOrder::kHouseAd);
 }
 
 }  // namespace vantrel::scenekit

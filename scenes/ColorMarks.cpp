@@ -3,6 +3,7 @@
 #include <string>
 
 #include "scenes/Assets.h"
+#include "scenes/SceneKit.h"
 #include "src/game/SetRenderQueue.h"
 #include "src/ui/ColorAssistSwitch.h"
 
@@ -10,10 +11,11 @@ namespace vantrel {
 
 namespace {
 
-// `size` units across in the owner's parent space, centred at `offset` (owner's local units).
-ColorMark& addMark(engine::Scene& scene, engine::GameObject& owner, float size, engine::Vec2 offset, int order) {
+// `place.size` units across in the owner's parent space, centred at `place.at` (owner's local
+// units).
+ColorMark& addMark(engine::Scene& scene, engine::GameObject& owner, const SceneValues::Mark& place, int order) {
     engine::GameObject& o = scene.createObject("Mark", &owner);
-    o.setLocalPosition({offset.x, offset.y, 0});
+    o.setLocalPosition({place.at.x, place.at.y, 0});
     auto& mark = o.addComponent<ColorMark>();
     mark.shapes = markShapes();
     mark.sprite = mark.shapes.front();
@@ -23,7 +25,7 @@ ColorMark& addMark(engine::Scene& scene, engine::GameObject& owner, float size, 
     // scale counts: its chunk is sized as a whole wherever it hangs.
     const engine::Vec3 s = owner.localScale();
     const engine::Vec2 art = mark.sprite.worldSize();
-    o.setLocalScale({size / art.x / s.x, size / art.y / s.y, 1});
+    o.setLocalScale({place.size / art.x / s.x, place.size / art.y / s.y, 1});
     o.setActive(false);
     return mark;
 }
@@ -43,20 +45,19 @@ const std::vector<engine::Sprite>& markShapes() {
     return shapes;
 }
 
-// Sizes at the game's view (about 48 screen pixels a unit): a tile is 2 x 1.2 units, a pickup's
-// orb 0.82 across, the bird about 1.2.
-ColorMark& markTile(engine::Scene& scene, engine::GameObject& tile) {
-    return addMark(scene, tile, 0.9f, {0, -0.02f}, 1);  // over the tile, under spikes and pickups
+ColorMark& markTile(engine::Scene& scene, engine::GameObject& tile, const SceneValues::Mark& mark) {
+    return addMark(scene, tile, mark, 1);  // over the tile, under spikes and pickups
 }
 
-ColorMark& markPickup(engine::Scene& scene, engine::GameObject& pickup) {
-    return addMark(scene, pickup, 0.55f, {0, 0}, 4);  // over the orb
+ColorMark& markPickup(engine::Scene& scene, engine::GameObject& pickup, const SceneValues::Mark& mark) {
+    return addMark(scene, pickup, mark, 4);  // over the orb
 }
 
-ColorMark& markBird(engine::Scene& scene, engine::GameObject& player) {
+ColorMark& markBird(engine::Scene& scene, engine::GameObject& player, const SceneValues::Mark& mark) {
     // A badge at the top of the back, clear of the eye and the beak.
-    ColorMark& badge = addMark(scene, player, 0.55f, {-0.3f, 0.32f}, 12);
-    badge.gameObject().addComponent<SetRenderQueue>().renderQueue = 3001;  // with the bird's face layer, over it
+    ColorMark& badge = addMark(scene, player, mark, 12);
+    // With the bird's face, and over it by its order.
+    badge.gameObject().addComponent<SetRenderQueue>().renderQueue = scenekit::kBirdFaceQueue;
     return badge;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Button.h"
+#include "scenes/SceneValues.h"
 #include "src/game/ColorMark.h"
 
 namespace vantrel {
@@ -15,11 +16,11 @@ namespace vantrel {
 // green) differ most in outline.
 const std::vector<engine::Sprite>& markShapes();
 
-// The "Mark" child of a road tile, a pickup or the bird, sized for each whatever the owner's
-// own scale. Each starts inactive: its owner shows it when it paints with assist on.
-ColorMark& markTile(engine::Scene& scene, engine::GameObject& tile);
-ColorMark& markPickup(engine::Scene& scene, engine::GameObject& pickup);
-ColorMark& markBird(engine::Scene& scene, engine::GameObject& player);
+// The "Mark" child of a road tile, a pickup or the bird, sized and placed by `mark` whatever the
+// owner's own scale. Each starts inactive: its owner shows it when it paints with assist on.
+ColorMark& markTile(engine::Scene& scene, engine::GameObject& tile, const SceneValues::Mark& mark);
+ColorMark& markPickup(engine::Scene& scene, engine::GameObject& pickup, const SceneValues::Mark& mark);
+ColorMark& markBird(engine::Scene& scene, engine::GameObject& player, const SceneValues::Mark& mark);
 
 // The switch that owns the stored flag, bound to `button`.
 void addColorAssistSwitch(engine::GameObject& host, engine::Button& button);

@@ -3,11 +3,9 @@
 // chunk layouts in assets/chunks/, so a designer tunes the game without touching code.
 #include "scenes/GameScene.h"
 
-#include <fstream>
-#include <stdexcept>
-
 #include "engine/Engine.h"
 #include "engine/ui/Canvas.h"
+#include "engine/ui/UISystem.h"
 #include "scenes/Assets.h"
 #include "scenes/Builders.h"
 #include "scenes/SceneKit.h"
@@ -21,39 +19,32 @@ namespace vantrel {
 
 namespace {
 
-json loadConfig() {
-    std::ifstream f(assets::path("scene/game.json"));
-    if (!f) throw std::runtime_error("cannot read " + assets::path("scene/game.json"));
-    json cfg = json::parse(f);
-    checkSceneValues(cfg, assets::path("scene/game.json"));
-    return cfg;
-}
-
 void buildScene(Scene& scene) {
-    const json cfg = loadConfig();
+    const SceneValues v = loadSceneValues(assets::path("scene/game.json"));
 
     buildAds(scene);
     buildOnline(scene);
     scene.createObject("StateMachine").addComponent<StateMachine>();
-    buildWorld(scene, cfg);
-    GameObject& roadHolder = buildRoad(scene, cfg);
-    const Music music = buildMusic(scene, cfg);
+    buildWorld(scene, v);
+    GameObject& roadHolder = buildRoad(scene, v);
+    const Music music = buildMusic(scene, v);
 
     GameObject& canvas = scene.createObject("Canvas");
     canvas.addComponent<engine::Canvas>();
-    auto& score = label(scene, "ScoreText", canvas, "0", kInk, cfg.at("ui").at("score"));
+    if (auto* ui = engine::UISystem::get()) ui->setFocusRing({v.ui.focus.color, v.ui.focus.width, v.ui.focus.gap});
+    auto& score = label(scene, "ScoreText", canvas, "0", v.ui.colors.ink, v.ui.score);
     score.bold = true;
-    buildTitle(scene, cfg, canvas);
-    buildHouseAd(scene, cfg, canvas);
-    buildGameOver(scene, cfg, canvas);
-    buildTopFiveAfterDeath(scene, cfg, canvas);
-    buildStore(scene, cfg, canvas);
-    buildTopFive(scene, cfg, canvas);
-    buildTuning(scene, cfg, canvas);
+    buildTitle(scene, v, canvas);
+    buildHouseAd(scene, v, canvas);
+    buildGameOver(scene, v, canvas);
+    buildTopFiveAfterDeath(scene, v, canvas);
+    buildStore(scene, v, canvas);
+    buildTopFive(scene, v, canvas);
+    buildTuning(scene, v, canvas);
 
     // The flow controller last: it is found by class, and its fields point at the above.
     auto& gc = music.flow.addComponent<GameContainer>();
-    for (const auto& c : cfg.at("roadColor")) gc.roadColor.push_back(toColor(c));
+    gc.roadColor = v.roadColor;
     gc.scoreTxt = Ref<engine::Text>(&score);
     gc.roadHolder = Ref<GameObject>(&roadHolder);
     gc.bgMusic = Ref<engine::AudioSource>(&music.run);

@@ -4,12 +4,6 @@
 
 namespace vantrel::scenekit {
 
-Color toColor(const json& j) {
-    return {j.at(0).get<float>(), j.at(1).get<float>(), j.at(2).get<float>(), j.size() > 3 ? j.at(3).get<float>() : 1.0f};
-}
-Color roadColorOf(const json& cfg, int index) { return toColor(cfg.at("roadColor").at(index)); }
-Vec2 toVec2(const json& j) { return {j.at(0).get<float>(), j.at(1).get<float>()}; }
-
 engine::SpriteRenderer& addSprite(GameObject& o, const std::string& art, const std::string& layer, int order, float ppu) {
     auto& r = o.addComponent<engine::SpriteRenderer>();
     r.sprite = assets::sprite(art, ppu);
@@ -43,16 +37,16 @@ GameObject& uiObject(Scene& scene, const std::string& name, GameObject& parent, 
     return o;
 }
 
-GameObject& uiObject(Scene& scene, const std::string& name, GameObject& parent, const json& place) {
-    return uiObject(scene, name, parent, toVec2(place.at("anchor")), toVec2(place.at("at")), toVec2(place.at("size")));
+GameObject& uiObject(Scene& scene, const std::string& name, GameObject& parent, const Place& place) {
+    return uiObject(scene, name, parent, place.anchor, place.at, place.size);
 }
 
 engine::Text& label(Scene& scene, const std::string& name, GameObject& parent, const std::string& text, Color color,
-                    const json& place) {
+                    const TextPlace& place) {
     GameObject& o = uiObject(scene, name, parent, place);
     auto& t = o.addComponent<engine::Text>();
     t.text = text;
-    t.fontSize = place.at("font").get<int>();
+    t.fontSize = place.font;
     t.color = color;
     t.raycastTarget = false;
     return t;
@@ -67,20 +61,33 @@ engine::Image& image(GameObject& o, const std::string& art, Color color, bool ra
 }
 
 engine::Button& button(Scene& scene, const std::string& name, GameObject& parent, const std::string& art, Color color,
-                       const json& place) {
+                       const Place& place) {
     GameObject& o = uiObject(scene, name, parent, place);
     image(o, art, color);
     return o.addComponent<engine::Button>();
 }
 
 CardPanel cardPanel(Scene& scene, GameObject& canvas, const std::string& name, const std::string& guiName,
-                    const std::string& title, const json& layout) {
+                    const std::string& title, const Place& cardPlace, const TextPlace& titlePlace,
+                    const SceneValues::UiColors& colors, Color backing) {
     GameObject& root = stretched(scene, name, canvas);
     GameObject& gui = stretched(scene, guiName, root);
-    GameObject& card = uiObject(scene, "Card", gui, layout.at("card"));
-    image(card, "sprites/panel.png", kPaper);
-    label(scene, "Title", card, title, kInk, layout.at("title")).bold = true;
+    pressBacking(scene, gui, backing);
+    GameObject& card = uiObject(scene, "Card", gui, cardPlace);
+    image(card, "sprites/panel.png", colors.paper);
+    label(scene, "Title", card, title, colors.ink, titlePlace).bold = true;
     return {root, gui, card};
+}
+
+engine::UIScreen& screen(GameObject& root, engine::Button* firstFocus, int backOrder) {
+    auto& s = root.addComponent<engine::UIScreen>();
+    s.firstFocus = Ref<engine::Button>(firstFocus);
+    s.backOrder = backOrder;
+    return s;
+}
+
+engine::Image& pressBacking(Scene& scene, GameObject& parent, Color color) {
+    return image(stretched(scene, "PressBacking", parent), "", color, true);
 }
 
 void icon(Scene& scene, GameObject& parent, const std::string& art, Color color, Vec2 size) {

@@ -12,9 +12,12 @@ namespace vantrel::scenekit {
 
 namespace {
 
-json atY(json place, float y) {
-    place.at("at")[1] = y;
-    return place;
+// Whatever the server or the player sends stays on one line in its rect: drawn smaller, down to
+// the layout's `minFont`, then cut.
+engine::Text& fitted(engine::Text& t, const FittedTextPlace& place) {
+    t.fitLine = true;
+    t.minFontSize = place.minFont;
+    return t;
 }
 
 // The parts both panels share: a dimmed screen under the card (the background button), the
@@ -26,35 +29,35 @@ struct TopFive {
 };
 
 template <class Panel>
-TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, const std::string& name,
-                           const std::string& guiName, const json& cardAt) {
-    const json& ui = cfg.at("ui").at("topFive");
-    json cardPlace = ui.at("card");
-    cardPlace.at("at") = cardAt;
+TopFive<Panel> topFiveCard(Scene& scene, const SceneValues& v, GameObject& canvas, const std::string& name,
+                           const std::string& guiName, Vec2 cardAt) {
+    const auto& ui = v.ui.topFive;
+    const auto& c = v.ui.colors;
+    Place cardPlace = ui.card;
+    cardPlace.at = cardAt;
     GameObject& root = stretched(scene, name, canvas);
     GameObject& gui = stretched(scene, guiName, root);
     Panel& panel = root.addComponent<Panel>();
     panel.guiMain = Ref<GameObject>(&gui);
 
     GameObject& dim = stretched(scene, "bgBtn", gui);
-    image(dim, "", toColor(ui.at("dim")));
+    image(dim, "", ui.dim);
     panel.bgBtn = Ref<engine::Button>(&dim.addComponent<engine::Button>());
 
     GameObject& card = uiObject(scene, "Card", gui, cardPlace);
-    image(card, "sprites/panel.png", Color(1, 1, 1, 1));
-    label(scene, "Title", card, "TOP 5", kInk, ui.at("title")).bold = true;
+    image(card, "sprites/panel.png", ui.cardColor);
+    label(scene, "Title", card, "TOP 5", c.ink, ui.title).bold = true;
 
-    const float first = ui.at("rowFirst").get<float>(), step = ui.at("rowStep").get<float>();
     for (int i = 0; i < 5; ++i) {
         GameObject& row = uiObject(scene, "Row" + std::to_string(i), card,
-                                   atY(ui.at("row"), first + step * static_cast<float>(i)));
-        image(row, "", i % 2 == 0 ? Color(0.91f, 0.93f, 0.98f, 1) : Color(0.97f, 0.97f, 0.99f, 1), false);
+                                   atY(ui.row, ui.rowFirst + ui.rowStep * static_cast<float>(i)));
+        image(row, "", ui.rowColors[static_cast<size_t>(i % 2)], false);
         auto& item = row.addComponent<HighscoreItem>();
-        auto& no = label(scene, "no", row, std::to_string(i + 1), kInk, ui.at("no"));
+        auto& no = fitted(label(scene, "no", row, std::to_string(i + 1), c.ink, ui.no), ui.no);
         no.bold = true;
-        auto& user = label(scene, "username", row, "-", kInk, ui.at("username"));
+        auto& user = fitted(label(scene, "username", row, "-", c.ink, ui.username), ui.username);
         user.alignment = engine::TextAlign::MiddleLeft;
-        auto& points = label(scene, "score", row, "-", kInk, ui.at("rowScore"));
+        auto& points = fitted(label(scene, "score", row, "-", c.ink, ui.rowScore), ui.rowScore);
         points.alignment = engine::TextAlign::MiddleRight;
         points.bold = true;
         item.no = Ref<engine::Text>(&no);
@@ -63,25 +66,30 @@ TopFive<Panel> topFiveCard(Scene& scene, const json& cfg, GameObject& canvas, co
         panel.scoreList.emplace_back(&item);
     }
 
-    label(scene, "BestCaption", card, "YOUR BEST", kInk, ui.at("bestCaption")).alignment = engine::TextAlign::MiddleRight;
+    label(scene, "BestCaption", card, "YOUR BEST", c.ink, ui.bestCaption).alignment = engine::TextAlign::MiddleRight;
     // Directly under the visual root, where a script or a dump looks for it.
-    json bestPlace = ui.at("best");
-    for (int k = 0; k < 2; ++k) bestPlace.at("at")[k] = bestPlace.at("at")[k].get<float>() + cardAt.at(k).get<float>();
-    auto& best = label(scene, "score", gui, "0", roadColorOf(cfg, 0), bestPlace);
+    FittedTextPlace bestPlace = ui.best;
+    bestPlace.at = bestPlace.at + cardAt;
+    auto& best = fitted(label(scene, "score", gui, "0", v.roadColor[0], bestPlace), bestPlace);
     best.bold = true;
     best.alignment = engine::TextAlign::MiddleLeft;
     panel.score = Ref<engine::Text>(&best);
 
-    label(scene, "NameCaption", card, "YOUR NAME (tap to edit)", kInk, ui.at("nameCaption"));
-    GameObject& box = uiObject(scene, "playerName", card, ui.at("name"));
-    image(box, "", Color(0.92f, 0.93f, 0.97f, 1));
-    auto& text = label(scene, "Text", box, "", kInk, ui.at("nameText"));
-    auto& hint = label(scene, "Placeholder", box, "your name", Color(0.5f, 0.5f, 0.6f, 1), ui.at("nameText"));
+    label(scene, "NameCaption", card, "YOUR NAME (tap to edit)", c.ink, ui.nameCaption);
+    GameObject& box = uiObject(scene, "playerName", card, ui.name);
+    image(box, "", c.inputField);
+    auto& text = fitted(label(scene, "Text", box, "", c.ink, ui.nameText), ui.nameText);
+    auto& hint = label(scene, "Placeholder", box, "your name", c.placeholder, ui.nameText);
     auto& input = box.addComponent<engine::InputField>();
     input.textComponent = Ref<engine::Text>(&text);
     input.placeholder = Ref<engine::Text>(&hint);
-    input.characterLimit = ui.at("nameLimit").get<int>();
+    input.characterLimit = ui.nameLimit;
     panel.playerName = Ref<engine::InputField>(&input);
+
+    auto& close = button(scene, "closeBtn", card, "sprites/button_round.png", c.ink, ui.close);
+    icon(scene, close.gameObject(), "sprites/icon_back.png", Color::white(), ui.iconSize);
+    panel.closeBtn = Ref<engine::Button>(&close);
+    screen(gui, &close, backOrder::kTopFive);
 
     gui.setActive(false);
     return {panel, card};
@@ -95,20 +103,14 @@ void buildOnline(Scene& scene) {
     online.addComponent<DataManager>();
 }
 
-// Two seconds after a death, over the game-over card; a click beside the card closes it.
-void buildTopFiveAfterDeath(Scene& scene, const json& cfg, GameObject& canvas) {
-    const auto made = topFiveCard<HighscoreDeathPanel>(scene, cfg, canvas, "HighscoreDeathPanel", "HighscoreDeathGui",
-                                                       cfg.at("ui").at("topFive").at("deathCardAt"));
-    label(scene, "Hint", made.card, "Tap outside the card to close", kInk, cfg.at("ui").at("topFive").at("hint"));
+// Two seconds after a death, over the game-over card; a click beside the card closes it too.
+void buildTopFiveAfterDeath(Scene& scene, const SceneValues& v, GameObject& canvas) {
+    topFiveCard<HighscoreDeathPanel>(scene, v, canvas, "HighscoreDeathPanel", "HighscoreDeathGui", v.ui.topFive.deathCardAt);
 }
 
 // Opened over the title by its rank button; closed by its button or a click beside the card.
-void buildTopFive(Scene& scene, const json& cfg, GameObject& canvas) {
-    const json& ui = cfg.at("ui").at("topFive");
-    const auto made = topFiveCard<HighscorePanel>(scene, cfg, canvas, "HighscorePanel", "HighscoreGui", ui.at("card").at("at"));
-    auto& close = button(scene, "closeBtn", made.card, "sprites/button_round.png", kInk, ui.at("close"));
-    icon(scene, close.gameObject(), "sprites/icon_back.png", Color::white(), toVec2(ui.at("iconSize")));
-    made.panel.closeBtn = Ref<engine::Button>(&close);
+void buildTopFive(Scene& scene, const SceneValues& v, GameObject& canvas) {
+    topFiveCard<HighscorePanel>(scene, v, canvas, "HighscorePanel", "HighscoreGui", v.ui.topFive.card.at);
 }
 
 }  // namespace vantrel::scenekit

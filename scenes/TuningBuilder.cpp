@@ -17,18 +17,15 @@ std::string shortNumber(float v) {
     return t;
 }
 
-json atRow(json place, float y) {
-    place.at("at")[1] = y;
-    return place;
-}
-
-engine::InputField& field(Scene& scene, const json& ui, GameObject& panel, const std::string& name,
+engine::InputField& field(Scene& scene, const SceneValues& v, GameObject& panel, const std::string& name,
                           const std::string& caption, const std::string& value, float y) {
-    label(scene, name + "Label", panel, caption, kInk, atRow(ui.at("label"), y)).alignment = engine::TextAlign::MiddleLeft;
-    GameObject& box = uiObject(scene, name, panel, atRow(ui.at("field"), y));
-    image(box, "", Color(0.92f, 0.93f, 0.97f, 1));
-    auto& text = label(scene, "Text", box, value, kInk, ui.at("text"));
-    auto& hint = label(scene, "Placeholder", box, "", Color(0.5f, 0.5f, 0.6f, 1), ui.at("placeholder"));
+    const auto& ui = v.ui.tuning;
+    const auto& c = v.ui.colors;
+    label(scene, name + "Label", panel, caption, c.ink, atY(ui.label, y)).alignment = engine::TextAlign::MiddleLeft;
+    GameObject& box = uiObject(scene, name, panel, atY(ui.inputField, y));
+    image(box, "", c.inputField);
+    auto& text = label(scene, "Text", box, value, c.ink, ui.text);
+    auto& hint = label(scene, "Placeholder", box, "", c.placeholder, ui.placeholder);
     auto& input = box.addComponent<engine::InputField>();
     input.textComponent = Ref<engine::Text>(&text);
     input.placeholder = Ref<engine::Text>(&hint);
@@ -38,25 +35,24 @@ engine::InputField& field(Scene& scene, const json& ui, GameObject& panel, const
 
 }  // namespace
 
-void buildTuning(Scene& scene, const json& cfg, GameObject& canvas) {
-    const json& ui = cfg.at("ui").at("tuning");
-    const json& pc = cfg.at("player");
-    const json& rows = ui.at("rows");
+void buildTuning(Scene& scene, const SceneValues& v, GameObject& canvas) {
+    const auto& ui = v.ui.tuning;
+    const auto& rows = ui.rows;
     GameObject& tuning = stretched(scene, "TestConfig", canvas);
-    GameObject& panel = uiObject(scene, "TuningPanel", tuning, ui.at("panel"));
-    image(panel, "sprites/panel.png", Color(1, 1, 1, 0.95f));
-    label(scene, "Title", panel, "TUNING", kInk, ui.at("title")).bold = true;
-    auto& speedIn = field(scene, ui, panel, "SpeedIn", "Run speed", shortNumber(pc.at("speed").get<float>()),
-                          rows.at(0).get<float>());
-    auto& jumpIn = field(scene, ui, panel, "JumpIn", "Jump power", std::to_string(pc.at("jumpPower").get<int>()),
-                         rows.at(1).get<float>());
-    auto& scaleIn = field(scene, ui, panel, "TimeScaleIn", "Time scale", "1", rows.at(2).get<float>());
+    GameObject& panel = uiObject(scene, "TuningPanel", tuning, ui.panel);
+    image(panel, "sprites/panel.png", ui.panelColor);
+    label(scene, "Title", panel, "TUNING", v.ui.colors.ink, ui.title).bold = true;
+    auto& speedIn = field(scene, v, panel, "SpeedIn", "Run speed", shortNumber(v.player.speed), rows[0]);
+    auto& jumpIn = field(scene, v, panel, "JumpIn", "Jump power", std::to_string(v.player.jumpPower), rows[1]);
+    auto& scaleIn = field(scene, v, panel, "TimeScaleIn", "Time scale", "1", rows[2]);
     auto& tuner = tuning.addComponent<TestConfig>();
     tuner.speedIn = Ref<engine::InputField>(&speedIn);
     tuner.jumpIn = Ref<engine::InputField>(&jumpIn);
     tuner.timeScale = Ref<engine::InputField>(&scaleIn);
     tuner.panel = Ref<GameObject>(&panel);
     TestConfig::bindTimeScale(scaleIn, tuner);
+    // Back hides it, last of all; it never takes the focus, so space still jumps while it shows.
+    screen(panel, nullptr, backOrder::kTuning);
 }
 
 }  // namespace vantrel::scenekit

@@ -17,66 +17,66 @@ namespace vantrel::scenekit {
 
 namespace {
 
-void buildCamera(Scene& scene, const json& cfg) {
+void buildCamera(Scene& scene, const SceneValues& v) {
     GameObject& cam = scene.createObject("Main Camera");
     cam.setTag("MainCamera");
-    cam.setLocalPosition({cfg.at("player").at("start").at(0).get<float>() + 10.0f, -0.5f, -10.0f});
+    const engine::Vec3 view = CameraFollow::viewFor(v.player.start.x);
+    cam.setLocalPosition(view);
     auto& camera = cam.addComponent<engine::Camera>();
-    camera.orthographicSize = cfg.at("camera").at("orthographicSize").get<float>();
-    camera.backgroundColor = toColor(cfg.at("camera").at("background"));
+    camera.orthographicSize = v.camera.orthographicSize;
+    camera.backgroundColor = v.camera.background;
     cam.addComponent<CameraFollow>();
-    // The recycler travels behind the view and moves what it leaves behind ahead.
+    // The recycler travels behind the view, in the world's plane, and moves what it leaves
+    // behind ahead.
     GameObject& looper = scene.createObject("BGLooper", &cam);
-    looper.setLocalPosition({cfg.at("recycler").at("offsetFromCamera").get<float>(), 0, 10.0f});
+    looper.setLocalPosition({v.recycler.offsetFromCamera, 0, -view.z});
     looper.addComponent<engine::Rigidbody2D>().setBodyType(engine::BodyType::Kinematic);
-    addBox(looper, toVec2(cfg.at("recycler").at("size")), {}, true);
+    addBox(looper, v.recycler.size, {}, true);
 }
 
-// Panels side by side, overlapping by one unit.
-void buildBackdrop(Scene& scene, const json& cfg) {
-    const json& bg = cfg.at("background");
-    const int panels = bg.at("panels").get<int>();
-    const float bw = bg.at("width").get<float>();
+// Panels side by side, overlapping as the panels expect when they move ahead.
+void buildBackdrop(Scene& scene, const SceneValues& v) {
+    const auto& bg = v.background;
     GameObject& backdrop = scene.createObject("Backdrop");
-    for (int i = 0; i < panels; ++i) {
+    for (int i = 0; i < bg.panels; ++i) {
         GameObject& p = scene.createObject("BGPanel" + std::to_string(i), &backdrop);
-        p.setLocalPosition({bg.at("firstX").get<float>() + static_cast<float>(i) * (bw - 1.0f), bg.at("y").get<float>(), 0});
-        addSprite(p, "sprites/bg_panel.png", "Background", 0, 50);
-        addBox(p, {bw, bg.at("height").get<float>()}, {}, true);
-        p.addComponent<BackGround>().numBGPanels = panels;
+        p.setLocalPosition({bg.firstX + static_cast<float>(i) * (bg.width - BackGround::kOverlap), bg.y, 0});
+        addSprite(p, "sprites/bg_panel.png", "Background", 0, bg.pixelsPerUnit);
+        addBox(p, {bg.width, bg.height}, {}, true);
+        p.addComponent<BackGround>().numBGPanels = bg.panels;
     }
 }
 
-void buildPlayer(Scene& scene, const json& cfg) {
-    const json& pc = cfg.at("player");
+void buildPlayer(Scene& scene, const SceneValues& v) {
+    const auto& pc = v.player;
     GameObject& player = scene.createObject("Player");
     player.setTag(TagDefine::Player);
-    player.setLocalPosition({pc.at("start").at(0).get<float>(), pc.at("start").at(1).get<float>(), 0});
+    player.setLocalPosition({pc.start.x, pc.start.y, 0});
     auto& body = player.addComponent<engine::Rigidbody2D>();
-    body.setGravityScale(pc.at("gravityScale").get<float>());
-    body.setMass(pc.at("mass").get<float>());
+    body.setGravityScale(pc.gravityScale);
+    body.setMass(pc.mass);
     body.setFreezeRotation(true);
-    addBox(player, toVec2(pc.at("collider"))).setEdgeRadius(pc.value("colliderRounding", 0.15f));
+    addBox(player, pc.collider).setEdgeRadius(pc.colliderRounding);
     auto& death = player.addComponent<engine::AudioSource>();
-    death.clip = assets::clip(cfg.at("music").at("death").get<std::string>());
-    const float ss = pc.at("spriteScale").get<float>();
+    death.clip = assets::clip(v.music.death);
+    const float ss = pc.spriteScale;
     GameObject& back = scene.createObject("BirdBack", &player);
     back.setLocalScale({ss, ss, 1});
     auto& backR = addSprite(back, "sprites/avatar_0_back.png", "Default", 10);
     GameObject& front = scene.createObject("BirdFront", &player);
     front.setLocalScale({ss, ss, 1});
     auto& frontR = addSprite(front, "sprites/avatar_0_front.png", "Default", 11);
-    front.addComponent<SetRenderQueue>().renderQueue = 3001;  // the face always over the body and the trail
+    front.addComponent<SetRenderQueue>().renderQueue = kBirdFaceQueue;
     GameObject& trail = scene.createObject("Trail", &player);
-    const json& tc = pc.at("trail");
-    trail.setLocalPosition({tc.at("offset").at(0).get<float>(), tc.at("offset").at(1).get<float>(), 0});
+    const auto& tc = pc.trail;
+    trail.setLocalPosition({tc.offset.x, tc.offset.y, 0});
     auto& ps = trail.addComponent<engine::ParticleSystem>();
-    ps.emissionRate = tc.at("rate").get<float>();
-    ps.startLifetime = tc.at("lifetime").get<float>();
-    ps.startSize = tc.at("size").get<float>();
-    ps.startSpeed = tc.at("speed").get<float>();
-    ps.direction = {-1, 0.2f};
-    ps.spreadDegrees = 40;
+    ps.emissionRate = tc.rate;
+    ps.startLifetime = tc.lifetime;
+    ps.startSize = tc.size;
+    ps.startSpeed = tc.speed;
+    ps.direction = tc.direction;
+    ps.spreadDegrees = tc.spreadDegrees;
     ps.worldSpace = true;
     ps.shrink = true;
     ps.sprite = assets::sprite("sprites/particle.png");
@@ -85,30 +85,30 @@ void buildPlayer(Scene& scene, const json& cfg) {
     cp.rigid = Ref<engine::Rigidbody2D>(&body);
     cp.birdBack = Ref<engine::SpriteRenderer>(&backR);
     cp.birdFront = Ref<engine::SpriteRenderer>(&frontR);
-    cp.speed = pc.at("speed").get<float>();
-    cp.jumpPower = pc.at("jumpPower").get<int>();
+    cp.speed = pc.speed;
+    cp.jumpPower = pc.jumpPower;
     cp.soundPlayer = Ref<engine::AudioSource>(&death);
     cp.particle = Ref<engine::ParticleSystem>(&ps);
-    cp.mark = Ref<ColorMark>(&markBird(scene, player));
+    cp.mark = Ref<ColorMark>(&markBird(scene, player, v.colorAssist.bird));
 }
 
 }  // namespace
 
-void buildWorld(Scene& scene, const json& cfg) {
-    if (auto* physics = engine::Physics2D::get()) physics->setGravity({0, cfg.value("gravity", -9.81f)});
-    buildCamera(scene, cfg);
-    buildBackdrop(scene, cfg);
-    buildPlayer(scene, cfg);
+void buildWorld(Scene& scene, const SceneValues& v) {
+    if (auto* physics = engine::Physics2D::get()) physics->setGravity({0, v.gravity});
+    buildCamera(scene, v);
+    buildBackdrop(scene, v);
+    buildPlayer(scene, v);
 }
 
-Music buildMusic(Scene& scene, const json& cfg) {
+Music buildMusic(Scene& scene, const SceneValues& v) {
     GameObject& flow = scene.createObject("GameContainer");
     auto& menu = scene.createObject("MenuMusic", &flow).addComponent<engine::AudioSource>();
-    menu.clip = assets::clip(cfg.at("music").at("menu").get<std::string>());
+    menu.clip = assets::clip(v.music.menu);
     menu.loop = true;
     menu.playOnAwake = true;
     auto& run = scene.createObject("BgMusic", &flow).addComponent<engine::AudioSource>();
-    run.clip = assets::clip(cfg.at("music").at("run").get<std::string>());
+    run.clip = assets::clip(v.music.run);
     run.loop = true;
     return {flow, menu, run};
 }

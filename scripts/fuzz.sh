@@ -33,6 +33,8 @@ TARGETS=(
   "records|json.dict||32768"
   "ads|json.dict||32768"
   "server|json.dict||8192"
+  "text|||512"
+  "textfile|||65536"
 )
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -7,8 +7,10 @@ PACKAGES=(
   libbox2d-dev libcurl4-openssl-dev libssl-dev nlohmann-json3-dev libcli11-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-dejavu-core xvfb xauth
+  libfontconfig-dev libharfbuzz-dev libfribidi-dev
+  fonts-wqy-microhei fonts-lohit-deva fonts-hosny-amiri
   clang libclang-rt-14-dev
-  libcpp-httplib-dev libsqlite3-dev wrk
+  libcpp-httplib-dev libsqlite3-dev wrk libboost-dev
   postgresql libpqxx-dev nginx
   python3
   desktop-file-utils curl

@@ -10,6 +10,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIScreen.h"
 
 namespace engine::ads {
 
@@ -69,11 +70,13 @@ Text& caption(GameObject& parent, const char* name, const std::string& text, int
     return t;
 }
 
+constexpr Color kInk{0.13f, 0.15f, 0.25f, 1};
+
 // The yellow "Test Ad" badge every stand-in ad carries.
 void badge(GameObject& parent, Vec2 anchor, Vec2 pos, Vec2 size, int fontSize) {
     GameObject& b = uiChild(parent, "TestAdBadge", anchor, pos, size);
     picture(b, nullptr, Color(1.0f, 0.80f, 0.20f, 1), false);
-    caption(b, "Label", "Test Ad", fontSize, Color(0.13f, 0.15f, 0.25f, 1), {0.5f, 0.5f}, {0, 0}, size);
+    caption(b, "Label", "Test Ad", fontSize, kInk, {0.5f, 0.5f}, {0, 0}, size);
 }
 
 // The root of an ad's objects: a canvas of its own, kept across scene loads.
@@ -135,16 +138,29 @@ private:
         GameObject& card = uiChild(root, "Ad", {0.5f, 0.5f}, {0, -40}, {960, 1600});
         picture(card, setup.interstitialArt, Color(0.85f, 0.88f, 0.95f, 1), true);
         badge(card, {0, 1}, {150, -70}, {220, 76}, 40);
-        caption(card, "Title", "Test interstitial", 72, Color(0.13f, 0.15f, 0.25f, 1), {0.5f, 0}, {0, 260},
+        caption(card, "Title", "Test interstitial", 72, kInk, {0.5f, 0}, {0, 260},
                 {900, 110});
         caption(card, "Note", "A full-screen test ad. Close it to go back to the game.", 40,
                 Color(0.30f, 0.33f, 0.45f, 1), {0.5f, 0}, {0, 160}, {860, 110});
+        // A round dark button with a white cross, as close buttons look in the game, ringed in
+        // white to stand out from the dark backdrop.
+        picture(uiChild(root, "AdCloseRim", {1, 1}, {-100, -100}, {146, 146}), setup.closeBacking, Color::white(), false)
+            .color = Color::white();
         GameObject& close = uiChild(root, "AdClose", {1, 1}, {-100, -100}, {130, 130});
-        picture(close, setup.closeIcon, Color(1, 1, 1, 0.95f), true);
+        picture(close, setup.closeBacking, kInk, true).color = kInk;
+        GameObject& cross = uiChild(close, "Icon", {0.5f, 0.5f}, {0, 0}, {78, 78});
+        picture(cross, setup.closeIcon, Color::white(), false).color = Color::white();
+        auto& closeButton = close.addComponent<Button>();
         Ref<GameObject> me(&root);
-        close.addComponent<Button>().onClick.addListener([me] {
+        auto hide = [me] {
             if (GameObject* r = me.tryGet()) r->setActive(false);
-        });
+        };
+        closeButton.onClick.addListener(hide);
+        // The keys land on its close button, and Back closes it before anything of the game.
+        auto& screen = root.addComponent<UIScreen>();
+        screen.firstFocus = Ref<Button>(&closeButton);
+        screen.backOrder = DesktopAdSdk::kInterstitialOrder;
+        screen.onBack.addListener(hide);
         root.setActive(false);
         return root;
     }
@@ -181,7 +197,7 @@ private:
         ad.getComponent<RectTransform>()->pivot = {0.5f, 1};
         picture(ad, setup.bannerArt, Color(0.85f, 0.88f, 0.95f, 1), true);
         badge(ad, {0, 0.5f}, {100, 0}, {160, 60}, 32);
-        caption(ad, "Title", "Test banner 320 x 50", 40, Color(0.13f, 0.15f, 0.25f, 1), {0, 0.5f}, {480, 0},
+        caption(ad, "Title", "Test banner 320 x 50", 40, kInk, {0, 0.5f}, {480, 0},
                 {560, 80}, TextAlign::MiddleLeft);
         ad.setActive(false);
         root.setActive(false);

@@ -11,7 +11,8 @@
 //   above every panel. Its ad ("Ad") appears once loaded, while the view is shown.
 // - The interstitial is the object "AdInterstitial": it covers the whole frame above the
 //   banner and takes every press, so nothing under it gets input; its button "AdClose" hides
-//   it and leaves the screen below as it was.
+//   it and leaves the screen below as it was. It is a screen for the keyboard and the
+//   controller (UIScreen): the focus goes to "AdClose", and Back closes it before anything else.
 // The objects are kept across scene loads and go when their ad is destroyed.
 #include <memory>
 #include <set>
@@ -31,7 +32,8 @@ public:
         // Art for the ads; plain colours where empty.
         TexturePtr bannerArt;
         TexturePtr interstitialArt;
-        TexturePtr closeIcon;
+        TexturePtr closeIcon;     // white, drawn over the backing
+        TexturePtr closeBacking;  // a round button, tinted dark
     };
 
     // Canvas orders of the two views: above any canvas of the game.

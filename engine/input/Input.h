@@ -9,11 +9,13 @@
 
 namespace engine {
 
-enum class Key { Space, Enter, Backspace, Escape, Left, Right, Delete, Home, End, F2, F11, Count };
+// Escape is also a phone's Back key.
+enum class Key { Space, Enter, Backspace, Escape, Left, Right, Up, Down, Delete, Home, End, F2, F11, Count };
 
 // A game controller's buttons by where they sit, not by their printed letters (South is A on one
-// make, cross on another). Every connected controller feeds the same state.
-enum class PadButton { South, East, West, North, Back, Start, Count };
+// make, cross on another); Up to Right are the d-pad. Every connected controller feeds the same
+// state.
+enum class PadButton { South, East, West, North, Back, Start, Up, Down, Left, Right, Count };
 
 class Input {
 public:

@@ -1,6 +1,7 @@
 #include "engine/physics/Physics2D.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <functional>
@@ -39,9 +40,37 @@ uint64_t chainSig(const GameObject* o, const GameObject* stop) {
     return link(chainSig(o->parent(), stop), o);
 }
 
+// The last epoch at which `o` or an ancestor moved, re-parenting and scaling included.
+uint64_t chainMovedAt(const GameObject* o) {
+    uint64_t at = 0;
+    for (; o; o = o->parent()) at = std::max(at, o->movedAt());
+    return at;
+}
+
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 bool finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+
+// A box of half-size (hx, hy) centred at (cx, cy) and turned by `angle` in its body's frame,
+// with its corners cut by `bevel`. Cut corners rather than Box2D's polygon radius: the radius
+// widens every face alike, so a box sliding across a seam still meets the next box's side
+// face; a cut corner lifts the side face clear of the surface it slides on.
+b2PolygonShape boxShape(const std::array<float, 5>& pose, float bevel) {
+    const float cx = pose[0], cy = pose[1], angle = pose[2], hx = pose[3], hy = pose[4];
+    b2PolygonShape shape;
+    if (bevel > b2_linearSlop) {
+        const float cs = std::cos(angle), sn = std::sin(angle);
+        const b2Vec2 local[8] = {{-hx + bevel, -hy}, {hx - bevel, -hy}, {hx, -hy + bevel}, {hx, hy - bevel},
+                                 {hx - bevel, hy},   {-hx + bevel, hy}, {-hx, hy - bevel}, {-hx, -hy + bevel}};
+        b2Vec2 pts[8];
+        for (int i = 0; i < 8; ++i)
+            pts[i] = b2Vec2(cx + local[i].x * cs - local[i].y * sn, cy + local[i].x * sn + local[i].y * cs);
+        shape.Set(pts, 8);
+    } else {
+        shape.SetAsBox(hx, hy, b2Vec2(cx, cy), angle);
+    }
+    return shape;
+}
 
 BoxCollider2D* colliderOf(b2Fixture* f) { return reinterpret_cast<BoxCollider2D*>(f->GetUserData().pointer); }
 
@@ -142,7 +171,7 @@ Physics2D::Impl::~Impl() {
 Rigidbody2D* Physics2D::Impl::ownerOf(const BoxCollider2D& c) const {
     for (const GameObject* o = c.gameObjectPtr(); o; o = o->parent())
         for (const auto& comp : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
+            if (auto* rb = componentCast<Rigidbody2D>(comp.get());
                 rb && rb->alive() && rb->slot_ >= 0 && rb->world_ == &owner_)
                 return rb;
     return nullptr;
@@ -204,7 +233,7 @@ void Physics2D::Impl::enableBody(Rigidbody2D& rb) {
 
 void Physics2D::Impl::adopt(Rigidbody2D& rb, GameObject& o) {
     for (size_t i = 0; i < o.components().size(); ++i)
-        if (auto* c = dynamic_cast<BoxCollider2D*>(o.components()[i].get());
+        if (auto* c = componentCast<BoxCollider2D>(o.components()[i].get());
             c && c->alive() && c->slot_ >= 0 && c->attached_ != &rb && ownerOf(*c) == &rb)
             place(*c);
     for (size_t i = 0; i < o.children().size(); ++i) adopt(rb, *o.children()[i]);
@@ -279,93 +308,91 @@ void Physics2D::Impl::dropFixture(BoxCollider2D& c) {
 }
 
 void Physics2D::Impl::place(BoxCollider2D& c) {
-    const GameObject& o = c.gameObject();
     Rigidbody2D* rb = ownerOf(c);
-    if (rb != c.attached_ || (!rb && !c.ownBody_)) {
-        dropFixture(c);
-        if (rb && c.ownBody_) {
-            auto* own = static_cast<b2Body*>(c.ownBody_);
-            forgetBody(own);
-            world_.DestroyBody(own);
-            c.ownBody_ = nullptr;
-            c.fixture_ = nullptr;
-        }
-        c.attached_ = rb;
-    }
-
-    const Vec3 s = o.lossyScale();
-    const float hx = std::max(std::fabs(c.size_.x * s.x) * 0.5f, kMinHalfExtent);
-    const float hy = std::max(std::fabs(c.size_.y * s.y) * 0.5f, kMinHalfExtent);
-    float cx = c.offset_.x * s.x, cy = c.offset_.y * s.y, angle = 0;
-    b2Body* target = nullptr;
-    if (!rb) {
-        const Vec3 p = o.position();
-        const float a = degToRad(o.rotation());
-        if (!finite(p.x, p.y, a)) return;
-        if (!c.ownBody_) {
-            b2BodyDef def;
-            def.type = b2_staticBody;
-            def.position.Set(p.x, p.y);
-            def.angle = a;
-            def.userData.pointer = reinterpret_cast<uintptr_t>(&c) | kOwnBodyTag;
-            c.ownBody_ = world_.CreateBody(&def);
-        }
-        target = static_cast<b2Body*>(c.ownBody_);
-        if (target->GetPosition().x != p.x || target->GetPosition().y != p.y || target->GetAngle() != a)
-            target->SetTransform(b2Vec2(p.x, p.y), a);
-        if (!target->IsEnabled()) target->SetEnabled(true);
-    } else {
-        const GameObject& bo = rb->gameObject();
-        if (&bo != &o) {
-            // Place the box in the body's frame from the two objects' world transforms.
-            const Vec3 wc = o.transformPoint({c.offset_.x, c.offset_.y, 0});
-            const Vec3 bp = bo.position();
-            const float br = degToRad(bo.rotation());
-            const float dx = wc.x - bp.x, dy = wc.y - bp.y;
-            const float cs = std::cos(br), sn = std::sin(br);
-            cx = dx * cs + dy * sn;
-            cy = -dx * sn + dy * cs;
-            angle = degToRad(o.rotation()) - br;
-        }
-        target = body(*rb);
-    }
-    if (!finite(cx, cy, angle) || !finite(hx, hy, 0)) return;
-
-    const float want[5] = {cx, cy, angle, hx, hy};
-    if (!c.fixture_ || !std::equal(want, want + 5, c.placed_)) {
-        if (c.fixture_) {
-            auto* f = static_cast<b2Fixture*>(c.fixture_);
-            forget(f);
-            target->DestroyFixture(f);
-            c.fixture_ = nullptr;
-        }
-        b2PolygonShape shape;
-        const float bevel = std::min(c.edgeRadius_ * std::min(std::fabs(s.x), std::fabs(s.y)), 0.45f * std::min(hx, hy));
-        if (bevel > b2_linearSlop) {
-            // Cut corners rather than Box2D's polygon radius: the radius widens every face
-            // alike, so a box sliding across a seam still meets the next box's side face; a
-            // cut corner lifts the side face clear of the surface it slides on.
-            const float cs = std::cos(angle), sn = std::sin(angle);
-            const b2Vec2 local[8] = {{-hx + bevel, -hy}, {hx - bevel, -hy}, {hx, -hy + bevel}, {hx, hy - bevel},
-                                     {hx - bevel, hy},   {-hx + bevel, hy}, {-hx, hy - bevel}, {-hx, -hy + bevel}};
-            b2Vec2 pts[8];
-            for (int i = 0; i < 8; ++i)
-                pts[i] = b2Vec2(cx + local[i].x * cs - local[i].y * sn, cy + local[i].x * sn + local[i].y * cs);
-            shape.Set(pts, 8);
-        } else {
-            shape.SetAsBox(hx, hy, b2Vec2(cx, cy), angle);
-        }
-        b2FixtureDef def;
-        def.shape = &shape;
-        def.isSensor = c.trigger_;
-        def.friction = c.friction_;
-        def.density = 0;  // applyMass spreads the body's mass
-        def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
-        c.fixture_ = target->CreateFixture(&def);
-        std::copy(want, want + 5, c.placed_);
-        if (rb) applyMass(*rb);
-    }
+    followOwner(c, rb);
+    const Vec3 scale = c.gameObject().lossyScale();
+    b2Body* target = rb ? body(*rb) : ownStaticBody(c);
+    if (!target) return;
+    const BoxPose want = poseOnBody(c, rb, scale);
+    if (!finite(want[0], want[1], want[2]) || !finite(want[3], want[4], 0)) return;
+    if (!c.fixture_ || !std::equal(want.begin(), want.end(), c.placed_)) rebuildFixture(c, *target, want, scale);
     c.sig_ = colliderSig(c);
+    c.placedAt_ = c.gameObject().scene().transformEpoch();
+}
+
+void Physics2D::Impl::followOwner(BoxCollider2D& c, Rigidbody2D* rb) {
+    if (rb == c.attached_ && (rb || c.ownBody_)) return;
+    dropFixture(c);
+    if (rb && c.ownBody_) {
+        auto* own = static_cast<b2Body*>(c.ownBody_);
+        forgetBody(own);
+        world_.DestroyBody(own);
+        c.ownBody_ = nullptr;
+        c.fixture_ = nullptr;
+    }
+    c.attached_ = rb;
+}
+
+b2Body* Physics2D::Impl::ownStaticBody(BoxCollider2D& c) {
+    const GameObject& o = c.gameObject();
+    const Vec3 p = o.position();
+    const float a = degToRad(o.rotation());
+    if (!finite(p.x, p.y, a)) return nullptr;
+    if (!c.ownBody_) {
+        b2BodyDef def;
+        def.type = b2_staticBody;
+        def.position.Set(p.x, p.y);
+        def.angle = a;
+        def.userData.pointer = reinterpret_cast<uintptr_t>(&c) | kOwnBodyTag;
+        c.ownBody_ = world_.CreateBody(&def);
+    }
+    auto* own = static_cast<b2Body*>(c.ownBody_);
+    if (own->GetPosition().x != p.x || own->GetPosition().y != p.y || own->GetAngle() != a)
+        own->SetTransform(b2Vec2(p.x, p.y), a);
+    if (!own->IsEnabled()) own->SetEnabled(true);
+    return own;
+}
+
+Physics2D::Impl::BoxPose Physics2D::Impl::poseOnBody(const BoxCollider2D& c, const Rigidbody2D* rb, Vec3 scale) {
+    const GameObject& o = c.gameObject();
+    const float hx = std::max(std::fabs(c.size_.x * scale.x) * 0.5f, kMinHalfExtent);
+    const float hy = std::max(std::fabs(c.size_.y * scale.y) * 0.5f, kMinHalfExtent);
+    float cx = c.offset_.x * scale.x, cy = c.offset_.y * scale.y, angle = 0;
+    if (rb && &rb->gameObject() != &o) {
+        // Place the box in the body's frame from the two objects' world transforms.
+        const GameObject& bo = rb->gameObject();
+        const Vec3 wc = o.transformPoint({c.offset_.x, c.offset_.y, 0});
+        const Vec3 bp = bo.position();
+        const float br = degToRad(bo.rotation());
+        const float dx = wc.x - bp.x, dy = wc.y - bp.y;
+        const float cs = std::cos(br), sn = std::sin(br);
+        cx = dx * cs + dy * sn;
+        cy = -dx * sn + dy * cs;
+        angle = degToRad(o.rotation()) - br;
+    }
+    return {cx, cy, angle, hx, hy};
+}
+
+void Physics2D::Impl::rebuildFixture(BoxCollider2D& c, b2Body& target, const BoxPose& pose, Vec3 scale) {
+    if (c.fixture_) {
+        auto* f = static_cast<b2Fixture*>(c.fixture_);
+        forget(f);
+        target.DestroyFixture(f);
+        c.fixture_ = nullptr;
+    }
+    const float hx = pose[3], hy = pose[4];
+    const float bevel =
+        std::min(c.edgeRadius_ * std::min(std::fabs(scale.x), std::fabs(scale.y)), 0.45f * std::min(hx, hy));
+    const b2PolygonShape shape = boxShape(pose, bevel);
+    b2FixtureDef def;
+    def.shape = &shape;
+    def.isSensor = c.trigger_;
+    def.friction = c.friction_;
+    def.density = 0;  // applyMass spreads the body's mass
+    def.userData.pointer = reinterpret_cast<uintptr_t>(&c);
+    c.fixture_ = target.CreateFixture(&def);
+    std::copy(pose.begin(), pose.end(), c.placed_);
+    if (c.attached_) applyMass(*c.attached_);
 }
 
 void Physics2D::Impl::enableCollider(BoxCollider2D& c) {
@@ -473,23 +500,23 @@ void Physics2D::Impl::resync() {
     const bool haveScene = Engine::hasCurrent();
     const uint64_t epoch = haveScene ? Engine::current().scene().transformEpoch() : lastEpoch_ + 1;
     if (epoch == lastEpoch_) return;
-    // Siblings (a chunk's tiles) mostly sit next to each other here: share their parent's part.
+    // A static collider follows its object when the object or an ancestor moved after the
+    // collider was placed. Siblings (a chunk's tiles) mostly sit next to each other here: they
+    // share their parent's part. A collider on a body compares its chain up to the body.
     const GameObject* lastParent = nullptr;
-    uint64_t parentSig = kChainSeed;
+    uint64_t parentMovedAt = 0;
     for (size_t i = 0; i < colliders_.size(); ++i) {
         BoxCollider2D& c = *colliders_[i];
-        uint64_t sig;
         if (c.attached_) {
-            sig = colliderSig(c);
-        } else {
-            const GameObject* o = c.gameObjectPtr();
-            if (o->parent() != lastParent || !lastParent) {
-                lastParent = o->parent();
-                parentSig = chainSig(lastParent, nullptr);
-            }
-            sig = link(parentSig, o);
+            if (colliderSig(c) != c.sig_) place(c);
+            continue;
         }
-        if (sig != c.sig_) place(c);
+        const GameObject* o = c.gameObjectPtr();
+        if (o->parent() != lastParent || !lastParent) {
+            lastParent = o->parent();
+            parentMovedAt = chainMovedAt(lastParent);
+        }
+        if (std::max(parentMovedAt, o->movedAt()) > c.placedAt_) place(c);
     }
     lastEpoch_ = epoch;
 }

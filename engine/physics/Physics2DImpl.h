@@ -8,6 +8,7 @@
 // Nothing outside these files holds a Box2D pointer.
 #include <box2d/box2d.h>
 
+#include <array>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -68,7 +69,20 @@ private:
     template <class T>
     static void unregister(std::vector<T*>& list, T& item);
     Rigidbody2D* ownerOf(const BoxCollider2D& c) const;
+    // Puts the collider's fixture where it belongs: on the body of its owner (the nearest
+    // enabled Rigidbody2D up its objects) or else on a static body of its own, at its pose in
+    // that body's frame. The fixture is made again only when the pose changed. Nothing happens
+    // while the transform is not finite.
     void place(BoxCollider2D& c);
+    // Centre x, y and angle in the target body's frame, half width, half height.
+    using BoxPose = std::array<float, 5>;
+    // Lets go of the fixture (and any own body) of a collider whose owner changed.
+    void followOwner(BoxCollider2D& c, Rigidbody2D* owner);
+    // The collider's own static body, made if need be and moved onto its object; nullptr while
+    // the object's position or turn is not finite.
+    b2Body* ownStaticBody(BoxCollider2D& c);
+    static BoxPose poseOnBody(const BoxCollider2D& c, const Rigidbody2D* owner, Vec3 scale);
+    void rebuildFixture(BoxCollider2D& c, b2Body& target, const BoxPose& pose, Vec3 scale);
     void dropFixture(BoxCollider2D& c);
     void adopt(Rigidbody2D& rb, GameObject& o);
     void syncBody(Rigidbody2D& rb, bool force);

@@ -1,5 +1,5 @@
 #pragma once
-// What the engine asks of the machine it runs on. The desktop answers through SDL (engine/sdl);
+// What the engine asks of the machine it runs on. The desktop answers through SDL (engine/desktop);
 // headless runs and tests use the null twins (engine/null), which open nothing.
 #include <string>
 

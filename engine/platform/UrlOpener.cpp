@@ -1,13 +1,11 @@
 #include "engine/platform/UrlOpener.h"
 
-#include <curl/curl.h>
-
 #include <cctype>
-#include <memory>
 #include <mutex>
 #include <string_view>
 
 #include "engine/core/Log.h"
+#include "engine/net/UrlParts.h"
 
 namespace engine {
 
@@ -29,29 +27,19 @@ bool startsWithScheme(std::string_view url, std::string_view scheme) {
     return true;
 }
 
-// Why a web address may not go to the opener, or empty when it may. curl's parser decides what
-// the scheme and the host are, the same way the HTTP client will read the address.
+// Why a web address may not go to the opener, or empty when it may. The network layer's parser
+// decides what the scheme and the host are, the same way the HTTP client will read the address.
 std::string webAddressFault(const std::string& url) {
     if (url.size() > kMaxUrlBytes) return "it is longer than 8 KiB";
     for (const char ch : url) {
         const auto c = static_cast<unsigned char>(ch);
         if (c < 0x20 || c == 0x7f) return "it holds a control character";
     }
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> u(curl_url(), &curl_url_cleanup);
-    if (!u) return "it could not be parsed";
     // Spaces stay allowed: browsers take them, and the address goes as one argument anyway.
-    if (curl_url_set(u.get(), CURLUPART_URL, url.c_str(), CURLU_ALLOW_SPACE) != CURLUE_OK)
-        return "it is not a valid address";
-    char* scheme = nullptr;
-    char* host = nullptr;
-    curl_url_get(u.get(), CURLUPART_SCHEME, &scheme, 0);
-    curl_url_get(u.get(), CURLUPART_HOST, &host, 0);
-    const std::string s = scheme ? scheme : "";
-    const bool hasHost = host && *host;
-    curl_free(scheme);
-    curl_free(host);
-    if (s != "http" && s != "https") return "it is not http, https or market";
-    if (!hasHost) return "it names no host";
+    const auto parts = net::parseUrl(url, net::UrlSpaces::Allowed);
+    if (!parts) return "it is not a valid address";
+    if (parts->scheme != "http" && parts->scheme != "https") return "it is not http, https or market";
+    if (parts->host.empty()) return "it names no host";
     return {};
 }
 

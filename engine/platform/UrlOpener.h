@@ -6,10 +6,10 @@
 //   market       the phone's store; a desktop has no store app, so nothing opens and one line
 //                naming the address is logged
 // Anything else (file:, javascript:, no scheme, an empty text, "-flag") is refused with one log
-// line, and so is a web address that curl's URL parser does not take, that names no host
-// ("http:", "http:--help"), holds a control character (a NUL would cut it short) or is longer
-// than 8 KiB. A web address that passes goes to the opener exactly as given. Never blocks the
-// game.
+// line, and so is a web address that the HTTP client's URL parser (engine/net/UrlParts.h) does
+// not take, that names no host ("http:", "http:--help"), holds a control character (a NUL would
+// cut it short) or is longer than 8 KiB. A web address that passes goes to the opener exactly
+// as given. Never blocks the game.
 #include <cstddef>
 #include <functional>
 #include <string>

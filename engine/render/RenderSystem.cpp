@@ -7,9 +7,11 @@
 #include "engine/codec/Image.h"
 #include "engine/core/Guard.h"
 #include "engine/core/Log.h"
+#include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
-#include "engine/render/Raster.h"
+#include "engine/render/RasterCommands.h"
+#include "engine/render/TextureCache.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SpriteRenderer.h"
 #include "engine/scene/GameObject.h"
@@ -131,8 +133,6 @@ struct RenderSystem::Impl {
     std::vector<uint8_t> reference;
     int64_t referenceFrameNo = -1;
     std::unique_ptr<BandWorkers> workers;  // made at the first frame drawn
-    std::function<void(int)> band;
-    RasterTarget bandOut;  // where the bands of the frame being drawn go
     FramePainter painter;
     Sprite dot;
     std::vector<std::string> layers{"Background", "Default", "Foreground", "UI"};
@@ -151,7 +151,7 @@ void RenderSystem::Impl::visit(GameObject& o) {
     for (const auto& cp : o.components()) {
         Component* c = cp.get();
         if (!c->alive()) continue;
-        if (auto* r = dynamic_cast<Renderer*>(c)) {
+        if (auto* r = componentCast<Renderer>(c)) {
             // A renderer enabled before this system existed joins now.
             if (r->live_ && !r->system_) self.registerRenderer(r);
             if (r->system_ != &self) continue;
@@ -159,10 +159,10 @@ void RenderSystem::Impl::visit(GameObject& o) {
             if (r->enabled)
                 draws.push_back({r->renderQueue(), self.sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
                                  r->sceneIndex_, r});
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
+        } else if (auto* ps = componentCast<ParticleSystem>(c)) {
             systems.push_back(ps);
         } else if (!camera) {
-            if (auto* cam = dynamic_cast<Camera*>(c)) camera = cam;
+            if (auto* cam = componentCast<Camera>(c)) camera = cam;
         }
     }
     const auto& kids = o.children();
@@ -217,8 +217,8 @@ void RenderSystem::Impl::record() {
         const View v = viewOf(camera);
         std::sort(draws.begin(), draws.end());
         for (const DrawItem& d : draws) {
-            if (auto* sr = dynamic_cast<SpriteRenderer*>(d.renderer)) drawSprite(*sr, v);
-            else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(d.renderer)) drawParticles(*pr, v);
+            if (auto* sr = componentCast<SpriteRenderer>(d.renderer)) drawSprite(*sr, v);
+            else if (auto* pr = componentCast<ParticleSystemRenderer>(d.renderer)) drawParticles(*pr, v);
         }
     } else {
         cmds.clear(Color::black());
@@ -233,27 +233,12 @@ void RenderSystem::Impl::record() {
 }
 
 void RenderSystem::Impl::execute(const RasterTarget& into) {
-    bandOut = into;
-    if (!band)
-        band = [this](int b) {
-            // Each thread draws into its own band-sized scratch that stays in its cache, then
-            // streams the finished band out to the frame.
-            const int fw = bandOut.w, fh = bandOut.h;
-            thread_local std::vector<uint8_t> scratch;
-            scratch.resize(static_cast<size_t>(fw) * kBandRows * 4);
-            const int y0 = b * kBandRows, y1 = std::min(fh, (b + 1) * kBandRows);
-            const RasterTarget local{scratch.data(), fw, fh, fh - y1};
-            cmds.execute(local, y0, y1);
-            rasterStoreBand(local, bandOut, y0, y1);
-        };
-    const int fw = into.w, fh = into.h;
-    const int bands = (fh + kBandRows - 1) / kBandRows;
-    if (static_cast<int64_t>(fw) * fh < kThreadedPixels) {
-        for (int b = 0; b < bands; ++b) band(b);
-        return;
+    BandWorkers* on = nullptr;
+    if (static_cast<int64_t>(into.w) * into.h >= kThreadedPixels) {
+        if (!workers) workers = std::make_unique<BandWorkers>();  // made at the first big frame
+        on = workers.get();
     }
-    if (!workers) workers = std::make_unique<BandWorkers>();  // made at the first big frame
-    workers->run(bands, band);
+    cmds.executeInBands(into, kBandRows, on);
 }
 
 // The frame's pixels, made (opaque black) when first needed: a window sets its own size before
@@ -339,14 +324,20 @@ int RenderSystem::sortingLayerIndex(const std::string& name) const {
 }
 
 void RenderSystem::renderPhase(Engine& engine) {
-    impl_->collect(engine);
     // Particles move with game time whether or not frames are drawn, so a logic-only run
-    // behaves as a drawn one.
+    // behaves as a drawn one. Undrawn, nothing else needs the look over the scene.
     const float dt = engine.time().deltaTime;
+    if (!enabled_) {
+        if (dt > 0)
+            for (ParticleSystem* ps : ParticleSystem::enabledSystems())
+                if (&ps->scene() == &engine.scene()) ps->simulate(dt);
+        impl_->changed = false;
+        return;
+    }
+    impl_->collect(engine);
     if (dt > 0)
         for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
-    if (enabled_) impl_->draw(false);
-    else impl_->changed = false;
+    impl_->draw(false);
 }
 
 void RenderSystem::render(Engine& engine) {

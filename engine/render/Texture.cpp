@@ -8,7 +8,7 @@
 #include "engine/codec/Image.h"
 #include "engine/codec/ImageHeader.h"
 #include "engine/core/Log.h"
-#include "engine/render/Raster.h"
+#include "engine/render/TextureCache.h"
 
 namespace engine {
 

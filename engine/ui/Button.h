@@ -2,9 +2,8 @@
 // A button: clicked by a press and a release of the primary pointer both inside its rect, while
 // it is active and interactable. The press goes to the topmost raycast target under the pointer
 // only, so a button covered by another UI element does not get it. While pressed, the Image on
-// the same object is drawn with pressedTint. A button marked padSubmit is also clicked by a game
-// controller's south button, under the same rule: only while it is the topmost target at its
-// own centre, so a panel opened over it keeps the press.
+// the same object is drawn with pressedTint. Keys and controllers press it through the focus
+// (see UISystem and UIScreen).
 #include "engine/core/Event.h"
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
@@ -15,7 +14,6 @@ class Button : public ComponentT<Button> {
 public:
     Event<> onClick;
     bool interactable = true;
-    bool padSubmit = false;
     Color pressedTint{0.78f, 0.78f, 0.78f, 1};
 
     bool pressed() const { return pressed_; }

@@ -21,6 +21,9 @@ class Graphic : public Component {
 public:
     Color color = Color::white();
     bool raycastTarget = true;  // whether it stops presses from reaching what lies under it
+    // Pixels around the rect, on every side, where presses still land on it: a small icon that
+    // sits on a larger backing takes the presses of the whole backing.
+    float hitMargin = 0;
 
     RectTransform& rectTransform();
     void awake() override;
@@ -40,6 +43,11 @@ public:
     TextAlign alignment = TextAlign::MiddleCenter;
     bool bold = false;
     bool wrap = true;          // wrap words to the rect width
+    // One line inside the rect, whatever the text: a line too wide or too tall for the rect is
+    // drawn smaller, down to minFontSize, and what still does not fit is cut at the end with
+    // "…". Wrapping is off; line breaks show as spaces.
+    bool fitLine = false;
+    int minFontSize = 0;       // the floor of fitLine; 0 (or fontSize and above): no shrinking
 
     Component* cloneRaw() const override { return new Text(*this); }
 

@@ -2,12 +2,12 @@
 
 #include <algorithm>
 
+#include "engine/core/Utf8.h"
 #include "engine/scene/GameObject.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/UISystem.h"
-#include "engine/ui/Utf8.h"
 
 namespace engine {
 
@@ -88,7 +88,11 @@ void InputField::moveCaret(int codePoints) {
 void InputField::update() { showText(); }
 
 void InputField::showText() {
-    if (Text* label = textComponent.tryGet(); label && label->text != text_) label->text = text_;
+    if (Text* label = textComponent.tryGet()) {
+        label->wrap = false;
+        label->fitLine = true;
+        if (label->text != text_) label->text = text_;
+    }
     if (Text* ph = placeholder.tryGet()) ph->hiddenByOwner_ = !text_.empty();
 }
 

@@ -2,6 +2,10 @@
 // A one-line text input. A click focuses it (and unfocuses any other); typed text goes in at
 // the caret; Backspace deletes before the caret. onValueChanged fires on every change of the
 // text, with the new text; onEndEdit fires once on Enter or when focus is lost, with the text.
+// The text shows on one line inside its label's rect: the field makes its label a fitted line
+// (shrunk down to the label's minFontSize, then cut with "…"); while the field is being edited
+// nothing is cut, and a line still too long shows the part around the caret, so the end of
+// what is typed stays in view.
 #include <string>
 
 #include "engine/core/Event.h"
@@ -16,7 +20,7 @@ class InputField : public ComponentT<InputField> {
 public:
     Event<const std::string&> onValueChanged;
     Event<const std::string&> onEndEdit;
-    Ref<Text> textComponent;   // shows the text (a child label)
+    Ref<Text> textComponent;   // shows the text (a child label), fitted to one line
     Ref<Text> placeholder;     // shown while the text is empty
     int characterLimit = 0;    // 0: no limit (counted in UTF-8 code points)
     bool interactable = true;

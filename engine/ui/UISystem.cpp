@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "engine/core/Guard.h"
@@ -13,6 +14,7 @@
 #include "engine/ui/InputField.h"
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/TextRenderer.h"
+#include "engine/ui/UIScreen.h"
 
 namespace engine {
 
@@ -26,6 +28,27 @@ Button* buttonOf(GameObject* target) {
     Button* b = target ? target->getComponentInParent<Button>() : nullptr;
     return b && b->interactable ? b : nullptr;
 }
+
+// Where presses land on a graphic: its rect and its margin around it.
+Rect pressArea(const Graphic& g, Rect r) {
+    const float m = g.hitMargin;
+    return m == 0 ? r : Rect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m};
+}
+
+// The way an arrow key or the d-pad points.
+std::optional<Vec2> direction(const Input& in) {
+    if (in.keyDown(Key::Up) || in.padButtonDown(PadButton::Up)) return Vec2{0, 1};
+    if (in.keyDown(Key::Down) || in.padButtonDown(PadButton::Down)) return Vec2{0, -1};
+    if (in.keyDown(Key::Left) || in.padButtonDown(PadButton::Left)) return Vec2{-1, 0};
+    if (in.keyDown(Key::Right) || in.padButtonDown(PadButton::Right)) return Vec2{1, 0};
+    return std::nullopt;
+}
+
+bool submitDown(const Input& in) {
+    return in.keyDown(Key::Enter) || in.keyDown(Key::Space) || in.padButtonDown(PadButton::South);
+}
+
+bool backDown(const Input& in) { return in.keyDown(Key::Escape) || in.padButtonDown(PadButton::East); }
 
 Rect fitAspect(Rect box, float w, float h) {
     if (!(w > 0) || !(h > 0) || !(box.w > 0) || !(box.h > 0)) return box;
@@ -47,6 +70,15 @@ struct UISystem::Impl {
         InputField* field;
         Rect rect;
     };
+    struct Node {
+        GameObject* object;
+        Rect rect;
+    };
+    // What the focus may go to on a screen: a button (its press area) or an input field.
+    struct Target {
+        Component* component;
+        Rect area;
+    };
 
     TextRenderer text;
     // The overlay outlives this system when the renderer goes last; it checks this first.
@@ -58,11 +90,18 @@ struct UISystem::Impl {
     std::vector<std::pair<int, GameObject*>> canvases;
     std::vector<Item> items;        // draw order: later ones on top
     std::vector<FieldItem> fields;  // same order
+    std::vector<Node> nodes;        // every object shown under a canvas, same order
+    std::vector<UIScreen*> screens; // same order
+    std::vector<Target> targets;    // of the screen that has the focus, found by focusScreen()
 
     Ref<Button> pressedButton;
     Ref<InputField> pressedField;
     Ref<InputField> focused;
     double focusedAt = 0;
+
+    Ref<Component> focus;  // the keyboard's and the controller's: a Button or an InputField
+    bool keyMode = false;  // the ring shows from a key or pad press until the next pointer press
+    FocusRing ring;
 
     void collect(const Scene& scene);
     void findCanvases(GameObject& o);
@@ -72,8 +111,16 @@ struct UISystem::Impl {
 
     void press(Vec2 p);
     void release(Vec2 p);
+    bool editing() const;
     void type(const Input& in);
-    void submit();
+
+    UIScreen* screenOf(const GameObject* o) const;
+    bool reaches(const Target& t) const;
+    UIScreen* focusScreen();
+    Component* settleFocus(UIScreen& screen);
+    void keys(const Input& in);
+    void move(Vec2 dir);
+    void back();
 
     void draw(Painter& painter);
     void drawText(Painter& painter, Text& t, Rect rect);
@@ -91,10 +138,12 @@ void UISystem::Impl::visit(GameObject& o, Rect parentRect) {
     Rect rect = parentRect;
     if (o.getComponent<Canvas>()) rect = kFrame;
     else if (auto* rt = o.getComponent<RectTransform>()) rect = rt->rectIn(parentRect);
+    nodes.push_back({&o, rect});
     for (auto& c : o.components()) {
         if (!c->alive()) continue;
         if (auto* g = dynamic_cast<Graphic*>(c.get())) items.push_back({g, rect});
         else if (auto* f = dynamic_cast<InputField*>(c.get())) fields.push_back({f, rect});
+        else if (auto* sc = dynamic_cast<UIScreen*>(c.get()); sc && sc->isActiveAndEnabled()) screens.push_back(sc);
     }
     for (size_t i = 0; i < o.children().size(); ++i) {
         GameObject& ch = *o.children()[i];
@@ -107,17 +156,22 @@ void UISystem::Impl::collect(const Scene& scene) {
     canvases.clear();
     items.clear();
     fields.clear();
+    nodes.clear();
+    screens.clear();
     for (size_t i = 0; i < scene.roots().size(); ++i) findCanvases(*scene.roots()[i]);
     for (size_t i = 0; i < scene.keptRoots().size(); ++i) findCanvases(*scene.keptRoots()[i]);
-    std::stable_sort(canvases.begin(), canvases.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    // A stable insertion sort of a handful of canvases: unlike std::stable_sort it takes no
+    // buffer from the heap, and the game asks the UI about every press and key of a run.
+    for (size_t i = 1; i < canvases.size(); ++i)
+        for (size_t j = i; j > 0 && canvases[j].first < canvases[j - 1].first; --j)
+            std::swap(canvases[j], canvases[j - 1]);
     for (auto& [order, obj] : canvases) visit(*obj, kFrame);
 }
 
 GameObject* UISystem::Impl::topAt(Vec2 p) const {
     for (auto it = items.rbegin(); it != items.rend(); ++it) {
         const Graphic& g = *it->graphic;
-        if (g.raycastTarget && !g.hiddenByOwner_ && it->rect.contains(p)) return g.gameObjectPtr();
+        if (g.raycastTarget && !g.hiddenByOwner_ && pressArea(g, it->rect).contains(p)) return g.gameObjectPtr();
     }
     return nullptr;
 }
@@ -165,21 +219,14 @@ void UISystem::Impl::release(Vec2 p) {
         if (InputField* fp = f.tryGet()) guardedInvoke([&] { fp->focus(); });
 }
 
-void UISystem::Impl::submit() {
-    collect(engine->scene());
-    // The topmost marked button that nothing covers: one press clicks one button.
-    for (auto it = items.rbegin(); it != items.rend(); ++it) {
-        Button* b = buttonOf(it->graphic->gameObjectPtr());
-        if (!b || !b->padSubmit || !b->isActiveAndEnabled() || it->graphic->hiddenByOwner_) continue;
-        if (buttonOf(topAt(it->rect.center())) != b) continue;
-        guardedInvoke([&] { b->onClick.invoke(); });
-        return;
-    }
+bool UISystem::Impl::editing() const {
+    const InputField* f = focused.tryGet();
+    return f && f->focused_ && f->isActiveAndEnabled();
 }
 
 void UISystem::Impl::type(const Input& in) {
+    if (!editing()) return;
     InputField* f = focused.tryGet();
-    if (!f || !f->focused_ || !f->isActiveAndEnabled()) return;
     guardedInvoke([&] {
         if (!in.text().empty()) f->handleTyping(in.text());
         if (f->focused_ && in.keyDown(Key::Backspace)) f->handleBackspace();
@@ -192,6 +239,113 @@ void UISystem::Impl::type(const Input& in) {
     });
 }
 
+
+UIScreen* UISystem::Impl::screenOf(const GameObject* o) const {
+    // The nearest screen that holds the object; screens lists only those shown.
+    for (; o; o = o->parent())
+        if (auto* sc = o->getComponent<UIScreen>())
+            return std::find(screens.begin(), screens.end(), sc) != screens.end() ? sc : nullptr;
+    return nullptr;
+}
+
+bool UISystem::Impl::reaches(const Target& t) const {
+    // A press at the target's centre would land on it: nothing covers it there.
+    const Vec2 c = t.area.center();
+    GameObject* hit = topAt(c);
+    if (auto* b = dynamic_cast<Button*>(t.component)) return buttonOf(hit) == b;
+    return fieldAt(hit, c) == t.component;
+}
+
+UIScreen* UISystem::Impl::focusScreen() {
+    for (auto sc = screens.rbegin(); sc != screens.rend(); ++sc) {
+        UIScreen& screen = **sc;
+        if (!screen.firstFocus.isSet()) continue;
+        targets.clear();
+        for (const Item& it : items) {
+            const Graphic& g = *it.graphic;
+            Button* b = g.gameObject().getComponent<Button>();
+            if (!b || !b->interactable || !b->isActiveAndEnabled() || !g.raycastTarget || g.hiddenByOwner_) continue;
+            if (screenOf(b->gameObjectPtr()) != &screen) continue;
+            if (std::any_of(targets.begin(), targets.end(), [b](const Target& t) { return t.component == b; })) continue;
+            if (const Target t{b, pressArea(g, it.rect)}; reaches(t)) targets.push_back(t);
+        }
+        for (const FieldItem& fi : fields) {
+            InputField* f = fi.field;
+            if (!f->interactable || !f->isActiveAndEnabled() || screenOf(f->gameObjectPtr()) != &screen) continue;
+            if (const Target t{f, fi.rect}; reaches(t)) targets.push_back(t);
+        }
+        if (!targets.empty()) return &screen;
+    }
+    targets.clear();
+    return nullptr;
+}
+
+Component* UISystem::Impl::settleFocus(UIScreen& screen) {
+    auto among = [&](const Component* c) {
+        return c && std::any_of(targets.begin(), targets.end(), [c](const Target& t) { return t.component == c; });
+    };
+    Component* f = focus.tryGet();
+    if (!among(f)) f = screen.lastFocus_.tryGet();
+    if (!among(f)) f = screen.firstFocus.tryGet();
+    if (!among(f)) f = targets.front().component;
+    focus = f;
+    screen.lastFocus_ = f;
+    return f;
+}
+
+void UISystem::Impl::move(Vec2 dir) {
+    Component* from = focus.tryGet();
+    const auto at = std::find_if(targets.begin(), targets.end(), [from](const Target& t) { return t.component == from; });
+    if (at == targets.end()) return;
+    const Vec2 c = at->area.center();
+    // The nearest target that way (within 45 degrees of it), nearness along the way counting
+    // less than nearness across it, so a row is walked before the focus jumps to the next one.
+    const Target* best = nullptr;
+    float bestScore = 0;
+    for (const Target& t : targets) {
+        const Vec2 v = t.area.center() - c;
+        const float along = v.x * dir.x + v.y * dir.y;
+        const float across = std::abs(v.x * dir.y - v.y * dir.x);
+        if (&t == &*at || along < 1 || across > along) continue;
+        const float score = along + 2 * across;
+        if (!best || score < bestScore) {
+            best = &t;
+            bestScore = score;
+        }
+    }
+    if (best) focus = best->component;
+}
+
+void UISystem::Impl::back() {
+    UIScreen* top = nullptr;
+    for (UIScreen* sc : screens)
+        if (sc->closable() && (!top || sc->backOrder >= top->backOrder)) top = sc;
+    if (top) guardedInvoke([&] { top->onBack.invoke(); });
+}
+
+void UISystem::Impl::keys(const Input& in) {
+    const std::optional<Vec2> dir = direction(in);
+    const bool submit = submitDown(in);
+    const bool goBack = backDown(in);
+    if (!dir && !submit && !goBack) return;
+    collect(engine->scene());
+    keyMode = true;
+    if (goBack) {
+        back();
+        return;
+    }
+    UIScreen* screen = focusScreen();
+    if (!screen) return;
+    settleFocus(*screen);
+    if (dir) {
+        move(*dir);
+        screen->lastFocus_ = focus;
+    }
+    if (!submit) return;
+    if (auto* b = dynamic_cast<Button*>(focus.tryGet())) guardedInvoke([&] { b->onClick.invoke(); });
+    else if (auto* f = dynamic_cast<InputField*>(focus.tryGet())) guardedInvoke([&] { f->focus(); });
+}
+
 void UISystem::Impl::draw(Painter& painter) {
     if (!engine) return;
     collect(engine->scene());
@@ -202,25 +356,46 @@ void UISystem::Impl::draw(Painter& painter) {
         else if (auto* img = dynamic_cast<Image*>(g)) drawImage(painter, *img, it.rect);
         else if (auto* raw = dynamic_cast<RawImage*>(g)) drawRawImage(painter, *raw, it.rect);
     }
+    if (!keyMode) return;
+    // Over everything: the focused button may sit close to what is drawn after it.
+    if (UIScreen* screen = focusScreen()) {
+        const Component* f = settleFocus(*screen);
+        for (const Target& t : targets)
+            if (t.component == f) ring.draw(painter, t.area);
+    }
 }
 
 void UISystem::Impl::drawText(Painter& painter, Text& t, Rect rect) {
     InputField* f = focused.tryGet();
     const bool caretHere = f && f->focused_ && f->textComponent.raw() == &t;
     if (t.text.empty() && !caretHere) return;
-    TextRaster* r = text.prepare(t, rect.w);
+    TextRaster* r = text.prepare(t, rect.w, rect.h, caretHere);
     if (!r) return;
-    const Rect dst = TextRenderer::place(*r, rect, t.alignment);
-    if (r->texture && t.color.a > 0)
-        painter.drawTexture(*r->texture, {0, 0, static_cast<float>(r->width), static_cast<float>(r->height)}, dst,
-                            t.color);
+    Rect dst = TextRenderer::place(*r, rect, t.alignment);
+    Rect src{0, 0, static_cast<float>(r->width), static_cast<float>(r->height)};
+    const float caretW = std::max(2.0f, std::round(static_cast<float>(r->shownSize) / 16.0f));
+    const size_t caretByte = caretHere ? std::min(f->caret_, r->shown.size()) : 0;
+    float scroll = 0;
+    if (caretHere && t.fitLine && static_cast<float>(r->width) > rect.w) {
+        // Too long even at the smallest size: the rect shows the part of the line around the
+        // caret, moving only as far as it must.
+        const float view = std::max(1.0f, std::floor(rect.w));
+        const float at = text.caretOffset(*r, caretByte).x;
+        scroll = r->scrollX;
+        if (at + caretW > scroll + view) scroll = at + caretW - view;
+        if (at < scroll) scroll = at;
+        scroll = std::clamp(scroll, 0.0f, std::max(0.0f, static_cast<float>(r->width) + caretW - view));
+        r->scrollX = scroll;
+        src = {scroll, 0, std::min(view, static_cast<float>(r->width) - scroll), src.h};
+        dst = {std::round(rect.x), dst.y, src.w, dst.h};
+    }
+    if (r->texture && t.color.a > 0 && src.w > 0) painter.drawTexture(*r->texture, src, dst, t.color);
     if (!caretHere) return;
     const double since = engine->time().unscaledTime - focusedAt;
     if (std::fmod(since, kCaretBlink) >= kCaretBlink / 2) return;
-    const Vec2 at = text.caretOffset(*r, std::min(f->caret_, r->text.size()));
-    const float w = std::max(2.0f, std::round(static_cast<float>(r->fontSize) / 16.0f));
+    const Vec2 at = text.caretOffset(*r, caretByte);
     const float h = static_cast<float>(r->lineHeight);
-    painter.fillRect({dst.x + at.x, dst.y + dst.h - at.y - h, w, h}, t.color);
+    painter.fillRect({dst.x + at.x - scroll, dst.y + dst.h - at.y - h, caretW, h}, t.color);
 }
 
 void UISystem::Impl::drawImage(Painter& painter, const Image& img, Rect rect) {
@@ -280,6 +455,8 @@ void UISystem::inputPhase(Engine& engine) {
     if (Button* b = im.pressedButton.tryGet(); b && !b->pressed_) im.pressedButton.reset();
 
     const Input& in = engine.input();
+    const bool wasEditing = im.editing();
+    if (in.pointerDown()) im.keyMode = false;
     if (in.pointerDown() && in.pointerUp() && in.pointerHeld()) {
         // An earlier press ended and a new one began within this frame.
         im.release(in.pointerPosition());
@@ -288,8 +465,18 @@ void UISystem::inputPhase(Engine& engine) {
         if (in.pointerDown()) im.press(in.pointerDownPosition());
         if (in.pointerUp()) im.release(in.pointerPosition());
     }
-    if (in.padButtonDown(PadButton::South)) im.submit();
-    im.type(in);
+    if (im.editing()) {
+        // The field has the keys; Back ends the edit and closes nothing.
+        if (backDown(in)) {
+            InputField* f = im.focused.tryGet();
+            guardedInvoke([&] { f->unfocus(); });
+        } else {
+            im.type(in);
+        }
+    } else if (!wasEditing) {
+        // A field that stopped being edited this frame keeps the frame's keys from the focus.
+        im.keys(in);
+    }
 }
 
 void UISystem::renderPhase(Engine& engine) { ensureOverlay(*impl_, engine); }
@@ -298,6 +485,57 @@ GameObject* UISystem::hitTest(Vec2 point) const {
     if (!Engine::hasCurrent()) return nullptr;
     impl_->collect(Engine::current().scene());
     return impl_->topAt(point);
+}
+
+bool UISystem::takesPressAt(Vec2 point) const {
+    if (!Engine::hasCurrent()) return false;
+    impl_->collect(Engine::current().scene());
+    GameObject* hit = impl_->topAt(point);
+    if (hit) return true;
+    for (const auto& fi : impl_->fields)
+        if (fi.rect.contains(point)) return true;
+    return false;
+}
+
+bool UISystem::takesKeys() const {
+    if (impl_->editing()) return true;
+    if (!Engine::hasCurrent()) return false;
+    impl_->collect(Engine::current().scene());
+    return impl_->focusScreen() != nullptr;
+}
+
+GameObject* UISystem::focusedObject() const {
+    if (!Engine::hasCurrent()) return nullptr;
+    impl_->collect(Engine::current().scene());
+    UIScreen* screen = impl_->focusScreen();
+    Component* f = screen ? impl_->settleFocus(*screen) : nullptr;
+    return f ? f->gameObjectPtr() : nullptr;
+}
+
+bool UISystem::ringShown() const { return impl_->keyMode; }
+
+void UISystem::setFocusRing(const FocusRing::Style& style) { impl_->ring.setStyle(style); }
+
+std::vector<UISystem::Shown> UISystem::shown() const {
+    std::vector<Shown> out;
+    if (!Engine::hasCurrent()) return out;
+    impl_->collect(Engine::current().scene());
+    out.reserve(impl_->nodes.size());
+    for (const auto& n : impl_->nodes) {
+        Shown s{n.object, n.rect, n.rect, false};
+        for (auto& c : n.object->components()) {
+            if (!c->alive()) continue;
+            if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->raycastTarget && !g->hiddenByOwner_) {
+                s.takesPresses = true;
+                const Rect a = pressArea(*g, n.rect);
+                if (a.w > s.pressArea.w) s.pressArea = a;
+            } else if (dynamic_cast<InputField*>(c.get())) {
+                s.takesPresses = true;
+            }
+        }
+        out.push_back(s);
+    }
+    return out;
 }
 
 void UISystem::fieldFocused(InputField& field) {

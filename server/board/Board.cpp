@@ -1,48 +1,78 @@
 #include "server/board/Board.h"
 
 #include <algorithm>
+#include <array>
+#include <memory>
 
 namespace vantrel::server {
 namespace {
 
-bool ahead(const TopEntry& a, const TopEntry& b) {
-    return a.score != b.score ? a.score > b.score : a.reached < b.reached;
+bool beats(std::int32_t score, std::int64_t reached, const TopEntry& b) {
+    return score != b.score ? score > b.score : reached < b.reached;
 }
+
+bool ahead(const TopEntry& a, const TopEntry& b) { return beats(a.score, a.reached, b); }
 
 }  // namespace
 
-void Board::apply(const PlayerRecord& row) {
-    auto [it, isNew] = best_.try_emplace(row.uid, row.best);
-    const bool raised = isNew || row.best > it->second;
+void Board::apply(std::string_view uid, std::string_view username, std::int32_t best, std::int64_t reached) {
+    apply(PlayerIndex::Key(uid), uid, username, best, reached);
+}
+
+void Board::applyAll(std::span<const PlayerRecord> rows) {
+    // Far enough ahead for a miss to be served before its row comes up, near enough for the
+    // keys to stay in the cache.
+    constexpr std::size_t kAhead = 16;
+    std::array<PlayerIndex::Key, kAhead> keys;
+    const auto prepare = [&](std::size_t i) {
+        // In place: a key is some 150 bytes, mostly room for packed digits.
+        PlayerIndex::Key& key = *std::construct_at(&keys[i % kAhead], rows[i].uid);
+        best_.prefetch(key);
+    };
+    for (std::size_t i = 0; i < std::min(kAhead, rows.size()); ++i) prepare(i);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PlayerRecord& r = rows[i];
+        apply(keys[i % kAhead], r.uid, r.username, r.best, r.reached);
+        if (i + kAhead < rows.size()) prepare(i + kAhead);
+    }
+}
+
+void Board::apply(const PlayerIndex::Key& key, std::string_view uid, std::string_view username, std::int32_t best,
+                  std::int64_t reached) {
+    auto [stored, isNew] = best_.insert(key, best);
+    const bool raised = isNew || best > stored;
     // An equal best may come with an earlier `reached` (rows of other processes arrive in
     // commit order, not in the order their values were handed out): the earlier one counts.
-    const bool tied = !isNew && row.best == it->second;
+    const bool tied = !isNew && best == stored;
     if (!isNew && raised) {
-        counter_.remove(it->second);
-        it->second = row.best;
+        counter_.remove(stored);
+        stored = best;
     }
-    if (raised) counter_.add(row.best);
+    if (raised) counter_.add(best);
 
-    auto entry = std::find_if(top_.begin(), top_.end(), [&](const TopEntry& e) { return e.uid == row.uid; });
-    if (entry != top_.end()) {
-        entry->username = row.username;
-        if (!raised && !(tied && row.reached < entry->reached)) return;
-        entry->score = row.best;
-        entry->reached = row.reached;
-        // It can only move up.
-        std::rotate(std::upper_bound(top_.begin(), entry, *entry, ahead), entry, entry + 1);
-        return;
+    // A new player is not in the kept list; filling a board from the store meets only new ones.
+    if (!isNew) {
+        auto entry = std::find_if(top_.begin(), top_.end(), [&](const TopEntry& e) { return e.uid == uid; });
+        if (entry != top_.end()) {
+            entry->username = username;
+            if (!raised && !(tied && reached < entry->reached)) return;
+            entry->score = best;
+            entry->reached = reached;
+            // It can only move up.
+            std::rotate(std::upper_bound(top_.begin(), entry, *entry, ahead), entry, entry + 1);
+            return;
+        }
     }
     // A tie from outside the kept list enters when its earlier `reached` puts it there.
     if (!raised && !tied) return;
-    TopEntry fresh{row.uid, row.username, row.best, row.reached};
-    if (top_.size() >= kTopCapacity && !ahead(fresh, top_.back())) return;
+    if (top_.size() >= kTopCapacity && !beats(best, reached, top_.back())) return;
+    TopEntry fresh{std::string(uid), std::string(username), best, reached};
     top_.insert(std::upper_bound(top_.begin(), top_.end(), fresh, ahead), std::move(fresh));
     if (top_.size() > kTopCapacity) top_.pop_back();
 }
 
 std::optional<std::int32_t> Board::bestOf(std::string_view uid) const {
-    if (auto it = best_.find(uid); it != best_.end()) return it->second;
+    if (const std::int32_t* best = best_.find(uid)) return *best;
     return std::nullopt;
 }
 

@@ -8,15 +8,15 @@
 // is enough to answer any top list without a scan.
 #pragma once
 
+#include "server/board/PlayerIndex.h"
 #include "server/board/ScoreCounter.h"
 #include "server/store/Store.h"
 
 #include <cstdint>
-#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace vantrel::server {
@@ -35,8 +35,16 @@ public:
 
     explicit Board(std::int32_t maxScore) : counter_(maxScore) {}
 
-    // `row.best` must lie within the board's ceiling.
-    void apply(const PlayerRecord& row);
+    // `best` must lie within the board's ceiling. Throws std::length_error for a uid too long
+    // to keep (see PlayerIndex).
+    void apply(std::string_view uid, std::string_view username, std::int32_t best, std::int64_t reached);
+    void apply(const PlayerRecord& row) { apply(row.uid, row.username, row.best, row.reached); }
+    // The same for each row in order, faster for many: the next rows' places are fetched from
+    // memory while a row is applied. Filling a board from the store goes this way.
+    void applyAll(std::span<const PlayerRecord> rows);
+
+    // Makes room for `players` in all, so that a board filled from the store grows only once.
+    void reserve(std::size_t players) { best_.reserve(players); }
 
     std::optional<std::int32_t> bestOf(std::string_view uid) const;
     // The first min(n, kTopCapacity) entries: highest score first, then the earliest `reached`.
@@ -46,12 +54,10 @@ public:
     std::int64_t total() const { return counter_.total(); }
 
 private:
-    struct Hash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
+    void apply(const PlayerIndex::Key& key, std::string_view uid, std::string_view username, std::int32_t best,
+               std::int64_t reached);
 
-    std::unordered_map<std::string, std::int32_t, Hash, std::equal_to<>> best_;
+    PlayerIndex best_;
     ScoreCounter counter_;
     std::vector<TopEntry> top_;  // sorted, at most kTopCapacity
 };

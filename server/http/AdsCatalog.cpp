@@ -7,12 +7,14 @@
 #include <array>
 #include <cctype>
 #include <fstream>
+#include <iterator>
 #include <climits>
 
 namespace vantrel::server {
 namespace {
 
 using protocol::Json;
+using protocol::JsonError;
 
 struct ImageType {
     std::string_view extension;
@@ -58,12 +60,15 @@ AdsCatalog AdsCatalog::load(const std::filesystem::path& file) {
     if (!in) throw std::runtime_error("cannot read the ads file " + file.string());
     AdsCatalog catalog;
     try {
-        const Json doc = Json::parse(in);
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        const Json::Document doc = Json::parse(text);
         if (!doc.is_object()) throw std::runtime_error("the ads file must hold one JSON object");
         for (const auto& [key, value] : doc.items()) {
-            catalog.apps_[parseAppId(key)] = value.get<protocol::AdsProviderModel>();
+            auto provider = Json::readDocument<protocol::AdsProviderModel>(value);
+            Json::fillAbsent(provider);
+            catalog.apps_[parseAppId(key)] = std::move(provider);
         }
-    } catch (const Json::exception& e) {
+    } catch (const JsonError& e) {
         throw std::runtime_error("ads file " + file.string() + ": " + e.what());
     }
     catalog.folder_ = file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
@@ -75,12 +80,14 @@ std::string AdsCatalog::listReply(std::int32_t appId, std::string_view base) con
     message.status = "OK";
     if (auto it = apps_.find(appId); it != apps_.end()) {
         message.Data = it->second;
-        for (auto& ad : message.Data.Ads) {
-            if (ad.Content.starts_with('/')) ad.Content = std::string(base) + ad.Content;
+        for (auto& ad : *message.Data->Ads) {
+            if (ad.Content->starts_with('/')) ad.Content = std::string(base) + *ad.Content;
         }
     }
-    const protocol::AdsRawData raw{Json(message).dump()};
-    return Json(raw).dump();
+    // An app without ads gets a provider of empty values, every key still there.
+    Json::fillAbsent(message);
+    const protocol::AdsRawData raw{Json::write(message)};
+    return Json::write(raw);
 }
 
 std::optional<AdsCatalog::Image> AdsCatalog::image(std::string_view name) const {

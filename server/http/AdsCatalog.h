@@ -2,13 +2,14 @@
 // are served from.
 //
 // The ads file is one JSON object. Each key is an AppId in decimal; its value is that app's
-// provider with its ads, in the keys of AdsProviderModel (missing keys take their defaults).
+// provider with its ads, in the keys of AdsProviderModel. Keys the file leaves out are sent as
+// the empty text, 0, false, an empty list or a record of these: every key of the format goes out.
 // An ad's Content that starts with "/" names an image on this server, and is sent as a full
 // address built from the address the client reached us at. Images are served from the folder
 // that holds the ads file.
 #pragma once
 
-#include "server/protocol/Records.h"
+#include "protocol/AdsMessages.h"
 
 #include <cstdint>
 #include <filesystem>

@@ -1,36 +1,29 @@
 #include "server/http/Service.h"
 
-#include "server/protocol/Records.h"
-#include "server/protocol/Text.h"
-
-#include <httplib.h>
-#include <sys/socket.h>
+#include "protocol/Json.h"
+#include "protocol/Messages.h"
+#include "protocol/ScoreMessages.h"
+#include "protocol/Wire.h"
+#include "server/http/Text.h"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <optional>
-#include <thread>
 
 namespace vantrel::server {
 namespace {
 
 using protocol::Json;
+using protocol::JsonError;
 
-// Not "application/json": the library would gzip that for clients that accept it, and these
-// bodies are too small to gain from it. The charset is what the game expects anyway.
-constexpr const char* kJson = "application/json; charset=utf-8";
+// The top lists are cut from the board's leading entries.
+static_assert(protocol::kMaxTopN <= Board::kTopCapacity);
 
-// The library listens with a backlog of 5; a burst of new connections then loses its first
-// packets and waits a second for the retransmission. A full-size backlog avoids that.
-class HttpServer final : public httplib::Server {
-public:
-    bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
-    // False once stop() has closed the listening socket.
-    bool listening() const { return svr_sock_ != INVALID_SOCKET; }
-};
+constexpr const char* kJson = protocol::kJsonContentType;
 
 // A refused request: its status and the reason sent back.
 struct Refusal {
@@ -38,12 +31,16 @@ struct Refusal {
     std::string reason;
 };
 
-void reply(httplib::Response& res, int status, const Json& body) {
+template <class R>
+Response jsonReply(int status, const R& record) {
+    Response res;
     res.status = status;
-    res.set_content(body.dump(), kJson);
+    res.body = Json::write(record);
+    res.contentType = kJson;
+    return res;
 }
 
-void refuse(httplib::Response& res, const Refusal& r) { reply(res, r.status, Json{{"error", r.reason}}); }
+Response refusal(const Refusal& r) { return jsonReply(r.status, protocol::RefusalMessage{r.reason}); }
 
 // A whole decimal number in [lo, hi]: optional '-', digits, nothing else.
 std::optional<std::int64_t> parseWhole(std::string_view s, std::int64_t lo, std::int64_t hi) {
@@ -54,14 +51,14 @@ std::optional<std::int64_t> parseWhole(std::string_view s, std::int64_t lo, std:
 }
 
 // The one value of query parameter `key`: empty when absent; a refusal when repeated.
-std::optional<std::string> param(const httplib::Request& req, const char* key) {
-    const auto n = req.get_param_value_count(key);
+std::optional<std::string_view> param(const Request& req, const char* key) {
+    const auto n = req.count(key);
     if (n == 0) return std::nullopt;
     if (n > 1) throw Refusal{400, std::string("\"") + key + "\" is given more than once"};
-    return req.get_param_value(key);
+    return req.param(key);
 }
 
-std::int32_t requiredAppId(const httplib::Request& req, const char* key) {
+std::int32_t requiredAppId(const Request& req, const char* key) {
     const auto text = param(req, key);
     if (!text) throw Refusal{400, std::string("\"") + key + "\" is missing"};
     const auto v = parseWhole(*text, INT32_MIN, INT32_MAX);
@@ -84,60 +81,68 @@ struct ParsedScore {
     std::int32_t score;
 };
 
-ParsedScore parseSubmission(const httplib::Request& req, std::int32_t maxScore) {
-    if (!protocol::isValidUtf8(req.body)) throw Refusal{400, "the body is not valid UTF-8"};
-    Json body;
+std::string overTheCeiling(std::int32_t maxScore) { return "\"score\" is over " + std::to_string(maxScore); }
+
+// Why the body's value at `e.key()` does not fit the submission record; `doc` is the body.
+std::string fieldFault(const JsonError& e, const Json::Document& doc, std::int32_t maxScore) {
+    if (e.key() != protocol::kScoreKey) return "\"" + e.key() + "\" must be a string";
+    const Json::Document& score = doc[protocol::kScoreKey];
+    // Only whole numbers are out of range; those beyond 64 bits too big to be negative.
+    if (e.kind() == JsonError::Kind::OutOfRange)
+        return score.is_number_unsigned() ? overTheCeiling(maxScore) : "\"score\" must not be negative";
+    if (!score.is_number()) return "\"score\" must be a number";
+    // Written with a fraction or an exponent: the record takes whole numbers only, but a value
+    // out of bounds is named as such.
+    const double value = score.get<double>();
+    if (std::isfinite(value) && std::floor(value) == value) {
+        if (value < 0) return "\"score\" must not be negative";
+        if (value > maxScore) return overTheCeiling(maxScore);
+    }
+    return "\"score\" must be a whole number";
+}
+
+ParsedScore parseSubmission(const Request& req, std::int32_t maxScore) {
+    if (!isValidUtf8(req.body)) throw Refusal{400, "the body is not valid UTF-8"};
+    Json::Document doc;
     try {
-        body = Json::parse(req.body);
-    } catch (const Json::exception&) {
+        // A key given twice could mean one thing to a proxy or a log reader and another here.
+        doc = Json::parse(req.body, Json::Keys::Unique);
+    } catch (const JsonError& e) {
+        if (e.kind() == JsonError::Kind::RepeatedKey) throw Refusal{400, "the body repeats the key \"" + e.key() + "\""};
         throw Refusal{400, "the body is not JSON"};
     }
-    if (!body.is_object()) throw Refusal{400, "the body is not a JSON object"};
+    if (!doc.is_object()) throw Refusal{400, "the body is not a JSON object"};
+    protocol::SendScore body;
+    try {
+        body = Json::readDocument<protocol::SendScore>(doc);
+    } catch (const JsonError& e) {
+        throw Refusal{400, fieldFault(e, doc, maxScore)};
+    }
 
+    // Stricter than the record: a uid and a score must be there, and in bounds.
     ParsedScore s{};
-    const auto uid = body.find("uid");
-    if (uid == body.end() || !uid->is_string()) throw Refusal{400, "\"uid\" must be a string"};
-    s.uid = uid->get<std::string>();
-    if (s.uid.empty() || s.uid.size() > 128 || hasControl(s.uid))
-        throw Refusal{400, "\"uid\" must be 1 to 128 bytes without control characters"};
+    if (!body.uid) throw Refusal{400, "\"uid\" must be a string"};
+    s.uid = std::move(*body.uid);
+    if (s.uid.empty() || s.uid.size() > protocol::kMaxUidBytes || hasControl(s.uid))
+        throw Refusal{400, "\"uid\" must be 1 to " + std::to_string(protocol::kMaxUidBytes) +
+                               " bytes without control characters"};
+    s.username = body.username.value_or("");
+    if (const auto score = doc.find(protocol::kScoreKey); score == doc.end() || score->is_null())
+        throw Refusal{400, "\"score\" must be a number"};
+    if (body.score < 0) throw Refusal{400, "\"score\" must not be negative"};
+    if (body.score > maxScore) throw Refusal{400, overTheCeiling(maxScore)};
+    s.score = body.score;
 
-    if (const auto name = body.find("username"); name != body.end() && !name->is_null()) {
-        if (!name->is_string()) throw Refusal{400, "\"username\" must be a string"};
-        s.username = name->get<std::string>();
-    }
-
-    const auto score = body.find("score");
-    if (score == body.end() || !score->is_number()) throw Refusal{400, "\"score\" must be a number"};
-    double value = 0;
-    if (score->is_number_unsigned()) {
-        value = static_cast<double>(score->get<std::uint64_t>());
-    } else if (score->is_number_integer()) {
-        value = static_cast<double>(score->get<std::int64_t>());
-    } else {
-        value = score->get<double>();
-        if (!std::isfinite(value) || std::floor(value) != value)
-            throw Refusal{400, "\"score\" must be a whole number"};
-    }
-    if (value < 0) throw Refusal{400, "\"score\" must not be negative"};
-    if (value > maxScore) throw Refusal{400, "\"score\" is over " + std::to_string(maxScore)};
-    s.score = static_cast<std::int32_t>(value);
-
-    if (const auto q = param(req, "uid"); q && *q != s.uid)
+    if (const auto q = param(req, protocol::kUidKey); q && *q != s.uid)
         throw Refusal{400, "\"uid\" in the query differs from the body"};
-    if (const auto q = param(req, "username"); q && *q != s.username)
+    if (const auto q = param(req, protocol::kUsernameKey); q && *q != s.username)
         throw Refusal{400, "\"username\" in the query differs from the body"};
-    if (const auto q = param(req, "score"); q && parseWhole(*q, INT64_MIN, INT64_MAX) != s.score)
+    if (const auto q = param(req, protocol::kScoreKey); q && parseWhole(*q, INT64_MIN, INT64_MAX) != s.score)
         throw Refusal{400, "\"score\" in the query differs from the body"};
     return s;
 }
 
-bool isApiPath(const std::string& path) {
-    return path.starts_with("/api/") || path.starts_with("/DataService.svc/");
-}
-
-// When the current request began, for the access log; set by the pre-routing handler on the
-// thread that serves the request.
-thread_local std::chrono::steady_clock::time_point requestStart{};
+bool isApiPath(std::string_view path) { return path.starts_with("/api/") || path.starts_with("/DataService.svc/"); }
 
 }  // namespace
 
@@ -158,196 +163,203 @@ Service::Service(ServiceOptions options, Leaderboard& board, Store& store, const
       ads_(ads),
       accessLog_(std::move(accessLog)),
       perAddress_(options_.addressRate, options_.addressBurst),
-      perUid_(options_.uidRate, options_.uidBurst),
-      http_(std::make_unique<HttpServer>()) {
+      perUid_(options_.uidRate, options_.uidBurst) {
     if (options_.password.empty()) throw std::invalid_argument("the service password is empty");
-    const std::size_t threads = std::max<std::size_t>(options_.threads, 2);
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_->set_payload_max_length(options_.maxBody);
-    http_->set_keep_alive_max_count(10000);
-    // Headers and body go out in separate writes; without this each small reply waits for the
-    // client's delayed acknowledgement.
-    http_->set_tcp_nodelay(true);
-    http_->set_read_timeout(10);
-    http_->set_write_timeout(10);
-    routes();
+    HttpLimits limits;
+    limits.headerTimeout = std::chrono::milliseconds(options_.headerTimeoutMs);
+    limits.bodyTimeout = std::chrono::milliseconds(options_.bodyTimeoutMs);
+    limits.idleTimeout = std::chrono::milliseconds(options_.idleTimeoutMs);
+    limits.maxBody = options_.maxBody;
+    limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    limits.uncappedAddresses = options_.trustedProxies;
+    limits.ioThreads = std::max<std::size_t>(options_.ioThreads, 1);
+    limits.workers = std::max<std::size_t>(options_.threads, 1);
+    http_ = std::make_unique<HttpServer>(
+        limits, [this](const Request& req, Responder reply) { serve(req, std::move(reply)); }, accessLog_);
+    // A committed batch's answers go out from one worker, so the writer wakes one thread per
+    // batch instead of every submitter.
+    board_.deliverCompletionsWith([http = http_.get()](std::function<void()> answers) { http->post(std::move(answers)); });
 }
 
-Service::~Service() = default;
+Service::~Service() {
+    board_.deliverCompletionsWith({});
+    stop();
+}
 
 bool Service::bind() {
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.bind);
-    } else {
-        port_ = http_->bind_to_port(options_.bind, options_.port) ? options_.port : 0;
-    }
-    return port_ > 0 && static_cast<HttpServer&>(*http_).widenBacklog();
+    if (!http_->bind(options_.bind, options_.port)) return false;
+    port_ = http_->port();
+    return true;
 }
 
-bool Service::run() {
-    {
-        std::lock_guard lock(runMutex_);
-        if (stopRequested_) return true;
-        running_ = true;
-    }
-    const bool ok = http_->listen_after_bind();
-    finished_ = true;
-    return ok;
-}
+bool Service::run() { return http_->run(); }
 
-void Service::stop() {
-    {
-        std::lock_guard lock(runMutex_);
-        stopRequested_ = true;
-        if (!running_) return;
-    }
-    // The library ignores a stop that comes before its loop has started; ask until the
-    // listening socket is closed, then wait for the requests in flight.
-    auto& http = static_cast<HttpServer&>(*http_);
-    while (!finished_) {
-        if (http.listening()) http.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
+void Service::stop() { http_->stop(); }
 
-std::string Service::baseAddress(const std::string& host) const {
-    // The Host header is the client's own word; use it only when it looks like a host[:port].
-    bool plain = !host.empty() && host.size() <= 255;
-    for (char c : host) {
-        const auto u = static_cast<unsigned char>(c);
-        plain = plain && (std::isalnum(u) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']');
-    }
-    if (plain) return "http://" + host;
-    return "http://" + options_.bind + ":" + std::to_string(port_);
-}
-
-std::string Service::clientAddress(const httplib::Request& req) const {
+bool Service::fromTrustedProxy(const Request& req) const {
     const auto& proxies = options_.trustedProxies;
-    if (std::find(proxies.begin(), proxies.end(), req.remote_addr) == proxies.end()) return req.remote_addr;
-    const std::string forwarded = req.get_header_value("X-Forwarded-For");
-    std::string_view last = forwarded;
+    return std::find(proxies.begin(), proxies.end(), req.remoteAddress) != proxies.end();
+}
+
+std::string Service::baseAddress(const Request& req) const {
+    std::string_view scheme = "http";
+    // The Host header is the client's own word; use it only when it is a host[:port].
+    std::string_view host = req.header("Host");
+    // A TLS proxy in front: the game reached it, not us, and perhaps over https.
+    if (fromTrustedProxy(req)) {
+        const std::string_view proto = req.header("X-Forwarded-Proto");
+        if (proto == "https" || proto == "http") scheme = proto;
+        if (const std::string_view forwarded = req.header("X-Forwarded-Host"); isHostAndPort(forwarded))
+            host = forwarded;
+    }
+    if (isHostAndPort(host)) return std::string(scheme) + "://" + std::string(host);
+    return std::string(scheme) + "://" + options_.bind + ":" + std::to_string(port_);
+}
+
+std::string Service::clientAddress(const Request& req) const {
+    if (!fromTrustedProxy(req)) return std::string(req.remoteAddress);
+    std::string_view last = req.header("X-Forwarded-For");
     if (const auto comma = last.rfind(','); comma != std::string_view::npos) last.remove_prefix(comma + 1);
     while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
     while (!last.empty() && last.back() == ' ') last.remove_suffix(1);
     const bool plain = !last.empty() && last.size() <= 45 && std::all_of(last.begin(), last.end(), [](char c) {
         return std::isxdigit(static_cast<unsigned char>(c)) || c == '.' || c == ':';
     });
-    return plain ? std::string(last) : req.remote_addr;
+    return std::string(plain ? last : req.remoteAddress);
 }
 
-void Service::routes() {
-    using httplib::Request;
-    using httplib::Response;
-    using Handled = httplib::Server::HandlerResponse;
+const Service::Route Service::kRoutes[] = {
+    {"POST", protocol::kSubmitScorePath, false, false, &Service::submitScore},
+    {"GET", protocol::kTopListPath, false, false, &Service::topList},
+    {"GET", protocol::kAdsListPath, false, false, &Service::adsList},
+    {"GET", "/ads/", true, true, &Service::adImage},
+    {"GET", "/healthz", false, true, &Service::health},
+};
 
-    http_->set_pre_routing_handler([this](const Request& req, Response& res) {
-        requestStart = std::chrono::steady_clock::now();
-        if (!perAddress_.allow(clientAddress(req))) {
-            refuse(res, {429, "too many requests from this address"});
-            return Handled::Handled;
-        }
-        if (isApiPath(req.path) && !sameSecret(options_.password, req.get_header_value("Password"))) {
-            refuse(res, {401, "wrong or missing password"});
-            return Handled::Handled;
-        }
-        return Handled::Unhandled;
-    });
-
-    // Wraps a handler so that a Refusal becomes its 4xx reply.
-    auto guarded = [](auto handler) {
-        return [handler](const Request& req, Response& res) {
+void Service::serve(const Request& req, Responder reply) {
+    try {
+        if (!perAddress_.allow(clientAddress(req))) throw Refusal{429, "too many requests from this address"};
+        if (isApiPath(req.path) && !sameSecret(options_.password, req.header(protocol::kPasswordHeader)))
+            throw Refusal{401, "wrong or missing password"};
+    } catch (const Refusal& r) {
+        return reply(refusal(r));
+    }
+    for (const Route& route : kRoutes) {
+        if (req.method != route.method) continue;
+        if (route.prefix ? !req.path.starts_with(route.path) : req.path != route.path) continue;
+        if (!route.mayWait && !route.prefix) return call(route.handler, req, reply);
+        const auto run = [this, &req, reply, &route] {
+            Request below = req;
+            if (route.prefix) below.rest = req.path.substr(std::strlen(route.path));
             try {
-                handler(req, res);
-            } catch (const Refusal& r) {
-                refuse(res, r);
+                call(route.handler, below, reply);
+            } catch (...) {
+                reply(refusal({500, "internal error"}));
             }
         };
-    };
-
-    http_->Post("/api/score/updatescore", guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, "appId");
-        const ParsedScore s = parseSubmission(req, board_.maxScore());
-        if (!perUid_.allow(s.uid)) throw Refusal{429, "too many submissions for this uid"};
-        Submission sub{appId, s.uid, protocol::cleanName(s.username, options_.maxNameChars), s.score};
-        try {
-            const SubmitResult r = board_.submit(sub);
-            reply(res, 200, Json{{"status", "OK"}, {"username", sub.username}, {"best", r.best},
-                                 {"rank", r.rank}, {"total", r.total}});
-        } catch (const StoreError&) {
-            refuse(res, {503, "the score could not be stored"});
-        } catch (const Stopped&) {
-            refuse(res, {503, "the server is stopping"});
-        }
-    }));
-
-    http_->Get("/api/score/gethigherscore", guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, "appId");
-        std::int64_t topN = 5;
-        if (const auto text = param(req, "topN")) {
-            const auto v = parseWhole(*text, 1, static_cast<std::int64_t>(Board::kTopCapacity));
-            if (!v) throw Refusal{400, "\"topN\" must be a whole number from 1 to 100"};
-            topN = *v;
-        }
-        std::optional<std::int64_t> score;
-        if (const auto text = param(req, "score")) {
-            score = parseWhole(*text, INT64_MIN, INT64_MAX);
-            if (!score) throw Refusal{400, "\"score\" must be a whole number"};
-        }
-        const TopList top = board_.top(appId, static_cast<std::size_t>(topN), score.value_or(0));
-        protocol::HighscoreResponseMessage message;
-        for (const TopEntry& e : top.entries) message.highscore.push_back({e.username, e.score});
-        message.rank = top.rank;
-        message.total = top.total;
-        Json body = message;
-        if (!score) body.erase("rank");
-        reply(res, 200, body);
-    }));
-
-    http_->Get("/DataService.svc/json/GetAdsList", guarded([this](const Request& req, Response& res) {
-        const std::int32_t appId = requiredAppId(req, "AppId");
-        res.set_content(ads_.listReply(appId, baseAddress(req.get_header_value("Host"))), kJson);
-    }));
-
-    http_->Get(R"(/ads/(.*))", [this](const Request& req, Response& res) {
-        auto img = ads_.image(req.matches[1].str());
-        if (!img) return refuse(res, {404, "no such image"});
-        res.set_header("Cache-Control", "public, max-age=3600");
-        res.set_content(std::move(img->bytes), img->contentType.c_str());
-    });
-
-    http_->Get("/healthz", [this](const Request&, Response& res) {
-        if (store_.healthy()) return reply(res, 200, Json{{"status", "OK"}});
-        refuse(res, {503, "the store does not answer"});
-    });
-
-    // Anything without a reply of its own (no such route, a body over the limit, a bad
-    // request line) still answers in JSON.
-    http_->set_error_handler(httplib::Server::HandlerWithResponse([](const Request&, Response& res) {
-        if (!res.body.empty()) return Handled::Unhandled;
-        const char* reason = res.status == 404   ? "no such route"
-                             : res.status == 413 ? "the body is too large"
-                                                 : "bad request";
-        res.set_content(Json{{"error", reason}}.dump(), kJson);
-        return Handled::Handled;
-    }));
-
-    http_->set_exception_handler([](const Request&, Response& res, std::exception_ptr) {
-        refuse(res, {500, "internal error"});
-    });
-
-    if (accessLog_) {
-        http_->set_logger([this](const Request& req, const Response& res) {
-            const auto us = requestStart == std::chrono::steady_clock::time_point{}
-                                ? 0
-                                : std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::steady_clock::now() - requestStart)
-                                      .count();
-            requestStart = {};
-            // The query carries names and ids: it stays out of the log.
-            accessLog_(req.method + " " + protocol::printable(req.path) + " " +
-                       std::to_string(res.status) + " " + std::to_string(us) + "us");
-        });
+        if (!route.mayWait) return run();
+        // The request's views stay valid until it is answered, and the worker's call answers it.
+        return http_->post(run);
     }
+    reply(refusal({404, "no such route"}));
+}
+
+void Service::call(Handler handler, const Request& req, const Responder& reply) {
+    try {
+        (this->*handler)(req, reply);
+    } catch (const Refusal& r) {
+        reply(refusal(r));
+    }
+}
+
+std::int32_t Service::servedAppId(const Request& req) const {
+    const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
+    const auto& apps = options_.apps;
+    if (std::find(apps.begin(), apps.end(), appId) == apps.end()) throw Refusal{404, "no such app"};
+    return appId;
+}
+
+void Service::submitScore(const Request& req, Responder reply) {
+    const std::int32_t appId = servedAppId(req);
+    const ParsedScore s = parseSubmission(req, board_.maxScore());
+    if (!perUid_.allow(s.uid)) throw Refusal{429, "too many submissions for this uid"};
+    Submission sub{appId, s.uid, cleanName(s.username, options_.maxNameChars), s.score};
+    std::string name = sub.username;
+    try {
+        // The worker goes back to the pool; the answer comes with the batch's commit.
+        board_.submit(std::move(sub), [reply, name = std::move(name)](const SubmitOutcome& outcome) {
+            if (outcome.error) {
+                try {
+                    std::rethrow_exception(outcome.error);
+                } catch (const StoreError&) {
+                    return reply(refusal({503, "the score could not be stored"}));
+                } catch (const Stopped&) {
+                    return reply(refusal({503, "the server is stopping"}));
+                } catch (...) {
+                    return reply(refusal({500, "internal error"}));
+                }
+            }
+            protocol::SendScoreResponseMessage message;
+            message.status = "OK";
+            message.username = name;
+            message.best = outcome.result.best;
+            message.rank = outcome.result.rank;
+            message.total = outcome.result.total;
+            reply(jsonReply(200, message));
+        });
+    } catch (const Stopped&) {
+        throw Refusal{503, "the server is stopping"};
+    }
+}
+
+void Service::topList(const Request& req, Responder reply) {
+    const std::int32_t appId = servedAppId(req);
+    std::int64_t topN = protocol::kTopFive;
+    if (const auto text = param(req, protocol::kTopNKey)) {
+        const auto v = parseWhole(*text, 1, static_cast<std::int64_t>(protocol::kMaxTopN));
+        if (!v) throw Refusal{400, "\"topN\" must be a whole number from 1 to " + std::to_string(protocol::kMaxTopN)};
+        topN = *v;
+    }
+    std::optional<std::int64_t> score;
+    if (const auto text = param(req, protocol::kScoreKey)) {
+        score = parseWhole(*text, INT64_MIN, INT64_MAX);
+        if (!score) throw Refusal{400, "\"score\" must be a whole number"};
+    }
+    const TopList top = board_.top(appId, static_cast<std::size_t>(topN), score.value_or(0));
+    protocol::RankedHighscoreResponseMessage message;
+    message.highscore.reserve(top.entries.size());
+    for (const TopEntry& e : top.entries) message.highscore.push_back({e.username, e.score});
+    // The place of a score only when one was asked about.
+    if (score) message.rank = top.rank;
+    message.total = top.total;
+    reply(jsonReply(200, message));
+}
+
+void Service::adsList(const Request& req, Responder reply) {
+    // The ads file's own app ids: any other gets an empty list, as the game's reader expects.
+    const std::int32_t appId = requiredAppId(req, protocol::kAdsAppIdKey);
+    Response res;
+    res.body = ads_.listReply(appId, baseAddress(req));
+    res.contentType = kJson;
+    reply(std::move(res));
+}
+
+void Service::adImage(const Request& req, Responder reply) {
+    auto img = ads_.image(req.rest);
+    if (!img) throw Refusal{404, "no such image"};
+    Response res;
+    res.headers.emplace_back("Cache-Control", "public, max-age=3600");
+    res.body = std::move(img->bytes);
+    res.contentType = std::move(img->contentType);
+    reply(std::move(res));
+}
+
+// The store's write health, not only whether it answers: a load balancer must stop sending
+// submissions to a server that cannot keep them.
+void Service::health(const Request&, Responder reply) {
+    const WriteHealth health = board_.writeHealth();
+    if (!health.ok()) throw Refusal{503, health.problem};
+    reply(jsonReply(200, protocol::BaseServerMessage{"OK"}));
 }
 
 }  // namespace vantrel::server

@@ -5,8 +5,8 @@
 // a batch of rows committed in one transaction, and `commit` returns only once that transaction
 // is durable, which is what lets the server acknowledge a submission.
 //
-// A store is used from one thread at a time, except `healthy`, which may be called from any
-// thread at any time.
+// A store is used from one thread at a time, except `healthy` and `writeHealth`, which may be
+// called from any thread at any time.
 #pragma once
 
 #include <cstdint>
@@ -40,6 +40,13 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// What a store can tell of its writes without writing: nothing wrong, or a problem.
+struct WriteHealth {
+    std::string problem;  // empty, or a few fixed words that /healthz shows to anyone
+    std::string detail;   // for the operator's log: which file, what follows
+    bool ok() const { return problem.empty(); }
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -63,6 +70,18 @@ public:
 
     // True when the store answers a trivial query now.
     virtual bool healthy() = 0;
+
+    // Whether a write can succeed now, as far as the store can tell without writing one: the
+    // database reachable (all that the default asks, through `healthy`) and whatever else the
+    // store knows of itself.
+    virtual WriteHealth writeHealth() {
+        if (healthy()) return {};
+        return {"the database does not answer", ""};
+    }
+
+    // About how many rows loadAll will visit, so that the boards can be sized before they fill;
+    // 0 when the store cannot tell cheaply.
+    virtual std::size_t rowCountHint() { return 0; }
 
     // For a store that several server processes share.
     //

@@ -3,7 +3,9 @@
 // or asks the ads server for the list; the first ad, if it is an image ad of provider 1, has its
 // image fetched through the image cache and then shown while the player is still on the title.
 // The popup comes up at most twice between two trips of the application to the background:
-// once when its image arrives on the title, once more when a later run is made ready.
+// once when its image arrives on the title, once more when a later run is made ready. It stays
+// until closed (its close button, or Back when it is a screen, engine/ui/UIScreen.h), also in a
+// run; there a tap on the ad opens nothing, since every tap of a run is meant as a jump.
 //
 // The two flags are class-wide and outlive the reload that a retry performs. So do the copies
 // of the accepted ad's image and link: the popup of a new scene gets them back when it is shown
@@ -14,7 +16,9 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "src/ads/AdsRecords.h"
 #include "src/core/Singleton.h"
+#include "src/online/Parsed.h"
 
 namespace vantrel {
 
@@ -39,9 +43,14 @@ public:
     static bool isBannerReady() { return bannerReady; }
     static bool hasShown() { return hasShow; }
 
+    // The ads list from the reply body, JSON inside JSON: the outer record, then the list its
+    // text holds. Runs on one of the engine's workers; raises JsonError on a body that is not
+    // such a list.
+    static AdsResponseMessage readAdsList(const OptString& recMess);
+
 private:
     void RequestBanner();
-    void onGetBannerInfo(const std::optional<std::string>& recMess);
+    void onGetBannerInfo(const Parsed<AdsResponseMessage>& recMess);
     void onGetBannerImage(const engine::TexturePtr& getTex);
     void onCloseBtn();
     void onBannerBtn();

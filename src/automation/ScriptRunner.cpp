@@ -6,10 +6,12 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "engine/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/ui/UISystem.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
@@ -23,8 +25,45 @@
 namespace vantrel {
 
 namespace {
-const char* kActions[] = {"tap", "space", "click", "type", "enter", "screenshot", "dump", "background", "foreground", "quit"};
-bool needsArg(const std::string& a) { return a == "click" || a == "type" || a == "screenshot" || a == "dump"; }
+
+const char* kActions[] = {"tap",  "space",      "click",      "type", "enter", "screenshot", "dump",
+                          "key", "pad", "background", "foreground", "quit"};
+bool needsArg(const std::string& a) {
+    return a == "click" || a == "type" || a == "screenshot" || a == "dump" || a == "key" || a == "pad";
+}
+bool mayTakeArg(const std::string& a) { return needsArg(a) || a == "tap"; }
+
+std::optional<engine::Key> keyNamed(const std::string& name) {
+    static const std::pair<const char*, engine::Key> keys[] = {
+        {"escape", engine::Key::Escape}, {"enter", engine::Key::Enter}, {"space", engine::Key::Space},
+        {"up", engine::Key::Up},         {"down", engine::Key::Down},   {"left", engine::Key::Left},
+        {"right", engine::Key::Right},   {"f2", engine::Key::F2}};
+    for (const auto& [n, k] : keys)
+        if (name == n) return k;
+    return std::nullopt;
+}
+
+std::optional<engine::PadButton> padNamed(const std::string& name) {
+    static const std::pair<const char*, engine::PadButton> buttons[] = {
+        {"south", engine::PadButton::South}, {"east", engine::PadButton::East}, {"up", engine::PadButton::Up},
+        {"down", engine::PadButton::Down},   {"left", engine::PadButton::Left}, {"right", engine::PadButton::Right}};
+    for (const auto& [n, b] : buttons)
+        if (name == n) return b;
+    return std::nullopt;
+}
+
+// "X Y" in pixels of the 1080 x 1920 frame from its top-left corner, as the dump gives rects;
+// the engine's pointer counts from the bottom.
+std::optional<engine::Vec2> framePoint(const std::string& arg) {
+    std::istringstream in(arg);
+    double x = 0, y = 0;
+    std::string rest;
+    if (!(in >> x >> y) || (in >> rest)) return std::nullopt;
+    const double w = engine::RenderSystem::kTargetWidth, h = engine::RenderSystem::kTargetHeight;
+    if (!(x >= 0 && x <= w && y >= 0 && y <= h)) return std::nullopt;
+    return engine::Vec2{static_cast<float>(x), static_cast<float>(h - y)};
+}
+
 }  // namespace
 
 std::vector<ScriptLine> ScriptRunner::parse(const std::string& text) {
@@ -59,7 +98,13 @@ std::vector<ScriptLine> ScriptRunner::parse(const std::string& text) {
             if (gb != std::string::npos) s.arg = line.substr(gb);
         }
         if (needsArg(s.action) && s.arg.empty()) fail("'" + s.action + "' needs an argument");
-        if (!needsArg(s.action) && !s.arg.empty()) fail("'" + s.action + "' takes no argument");
+        if (!mayTakeArg(s.action) && !s.arg.empty()) fail("'" + s.action + "' takes no argument");
+        if (s.action == "key" && !keyNamed(s.arg))
+            fail("'" + s.arg + "' is not a key (escape, enter, space, up, down, left, right, f2)");
+        if (s.action == "pad" && !padNamed(s.arg))
+            fail("'" + s.arg + "' is not a controller button (south, east, up, down, left, right)");
+        if (s.action == "tap" && !s.arg.empty() && !framePoint(s.arg))
+            fail("'tap " + s.arg + "' needs a point of the 1080 x 1920 frame: X from 0 to 1080, Y from 0 to 1920");
         out.push_back(std::move(s));
     }
     // Lines run in frame order whatever order they were written in; lines of one frame keep
@@ -80,9 +125,12 @@ std::vector<ScriptLine> ScriptRunner::parseFile(const std::string& path) {
 }
 
 void tapScreen(engine::Engine& engine) {
-    const engine::Vec2 c{engine::RenderSystem::kTargetWidth / 2.0f, engine::RenderSystem::kTargetHeight / 2.0f};
-    engine.input().pressPointer(c);
-    engine.input().releasePointer(c);
+    tapAt(engine, {engine::RenderSystem::kTargetWidth / 2.0f, engine::RenderSystem::kTargetHeight / 2.0f});
+}
+
+void tapAt(engine::Engine& engine, engine::Vec2 at) {
+    engine.input().pressPointer(at);
+    engine.input().releasePointer(at);
 }
 
 engine::GameObject* findByPath(const engine::Scene& scene, const std::string& path) {
@@ -150,8 +198,18 @@ void ScriptRunner::beforeFrame(engine::Engine& engine) {
             continue;
         }
         auto& in = engine.input();
-        if (s.action == "tap") tapScreen(engine);
-        else if (s.action == "space") {
+        if (s.action == "tap") {
+            if (s.arg.empty()) tapScreen(engine);
+            else tapAt(engine, *framePoint(s.arg));
+        } else if (s.action == "key") {
+            const engine::Key k = *keyNamed(s.arg);
+            in.pressKey(k);
+            in.releaseKey(k);
+        } else if (s.action == "pad") {
+            const engine::PadButton b = *padNamed(s.arg);
+            in.pressPadButton(b);
+            in.releasePadButton(b);
+        } else if (s.action == "space") {
             in.pressKey(engine::Key::Space);
             in.releaseKey(engine::Key::Space);
         } else if (s.action == "enter") {
@@ -199,6 +257,20 @@ std::string dumpJson(engine::Engine& engine) {
     game["deathCount"] = GameContainer::deathCount;
     game["numRoadOnStage"] = gm ? gm->numRoadOnStage : 0;
     j["game"] = game;
+    // What the UI shows, in draw order, as rects of the frame from its top-left corner.
+    std::unordered_map<const engine::GameObject*, std::pair<size_t, engine::UISystem::Shown>> shown;
+    json ui = json::object();
+    ui["focus"] = nullptr;
+    ui["ring"] = false;
+    if (const auto* system = engine::UISystem::get()) {
+        const auto list = system->shown();
+        for (size_t i = 0; i < list.size(); ++i) shown.emplace(list[i].object, std::pair{i, list[i]});
+        if (const engine::GameObject* f = system->focusedObject()) ui["focus"] = f->path();
+        ui["ring"] = system->ringShown();
+    }
+    j["ui"] = ui;
+    const float frameH = engine::RenderSystem::kTargetHeight;
+    auto frameRect = [frameH](engine::Rect r) { return json{r.x, frameH - (r.y + r.h), r.w, r.h}; };
     json objects = json::array();
     engine.scene().forEachObject([&](engine::GameObject& o) {
         if (o.hideAndDontSave()) return;
@@ -216,6 +288,12 @@ std::string dumpJson(engine::Engine& engine) {
         e["components"] = comps;
         if (auto* sr = o.getComponent<engine::SpriteRenderer>()) e["tint"] = {sr->color.r, sr->color.g, sr->color.b, sr->color.a};
         if (auto* t = o.getComponent<engine::Text>()) e["text"] = t->text;
+        if (auto it = shown.find(&o); it != shown.end()) {
+            const auto& [order, s] = it->second;
+            json u = {{"rect", frameRect(s.rect)}, {"takesPresses", s.takesPresses}, {"order", order}};
+            if (!(s.pressArea == s.rect)) u["pressArea"] = frameRect(s.pressArea);
+            e["ui"] = std::move(u);
+        }
         objects.push_back(std::move(e));
     });
     j["objects"] = std::move(objects);

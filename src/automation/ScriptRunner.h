@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Math.h"
+
 namespace engine {
 class Engine;
 class GameObject;
@@ -16,7 +18,8 @@ namespace vantrel {
 
 struct ScriptLine {
     long long frame = 0;
-    std::string action;  // tap, space, click, type, enter, screenshot, dump, background, foreground, quit
+    // tap, space, click, type, enter, key, pad, screenshot, dump, background, foreground, quit
+    std::string action;
     std::string arg;
     int lineNo = 0;
 };
@@ -49,6 +52,8 @@ engine::GameObject* findByPath(const engine::Scene& scene, const std::string& pa
 // finds (a name or a path, as findByPath). False when there is no such object.
 bool clickObject(engine::Engine& engine, const std::string& name);
 void tapScreen(engine::Engine& engine);
+// Presses and releases the primary pointer at `at` (target pixels, from the bottom-left).
+void tapAt(engine::Engine& engine, engine::Vec2 at);
 
 // Writes the state dump as JSON; false with one log line when the file cannot be written.
 bool writeDump(engine::Engine& engine, const std::string& path);

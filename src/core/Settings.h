@@ -12,7 +12,7 @@
 //   storePackage         "com.vantrel.game"
 //   bannerAdUnit         "ca-app-pub-3940256099942544/6300978111"  (the ad network's public
 //   interstitialAdUnit   "ca-app-pub-3940256099942544/1033173712"   test units: test ads only)
-//   deviceName           ""   (empty: the host's name is the device's name)
+//   deviceName           ""   (empty: "Player " and the first 4 digits of the install's id)
 //   adFill               true   (the desktop's test ads: false makes every ad load fail)
 //   adLoadSeconds        1      (the desktop's test ads: seconds from a request to the ad, 0..3600)
 #include <string>

@@ -13,7 +13,7 @@ void BackGround::onTriggerEnter2D(const engine::Collision2D& other) {
     if (!box) throw engine::MissingComponentError("A background panel needs a BoxCollider2D.");
     const float w = box->size().x;
     engine::Vec3 p = gameObject().position();
-    p.x += (w - 1.0f) * static_cast<float>(numBGPanels);
+    p.x += (w - kOverlap) * static_cast<float>(numBGPanels);
     gameObject().setPosition(p);
 }
 

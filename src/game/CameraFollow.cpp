@@ -8,7 +8,7 @@ namespace vantrel {
 void CameraFollow::update() {
     ColorPlayer& p = *GameContainer::player;
     if (p.Status == PlayerStatus::Death) return;
-    gameObject().setPosition({p.gameObject().position().x + 10.0f, -0.5f, -10.0f});
+    gameObject().setPosition(viewFor(p.gameObject().position().x));
 }
 
 }  // namespace vantrel

@@ -2,6 +2,7 @@
 
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UISystem.h"
 #include "src/core/TagDefine.h"
 #include "src/game/GameContainer.h"
 #include "src/road/GameManager.h"
@@ -24,13 +25,21 @@ void ColorPlayer::update() {
         v = {speed, v.y};
         rigid->setVelocity(v);
     }
-    const auto& input = engine::Engine::current().input();
-    // A game controller's south button is the desktop's third way to tap.
-    if (!input.keyDown(engine::Key::Space) && !input.pointerDown() &&
-        !input.padButtonDown(engine::PadButton::South))
-        return;
+    if (!pressed()) return;
     if (!canJump && !(v.sqrMagnitude() < 1e-10f)) return;
     jump();
+}
+
+bool ColorPlayer::pressed() const {
+    const auto& input = engine::Engine::current().input();
+    const engine::UISystem* ui = engine::UISystem::get();
+    // A press that the UI takes (the house ad, the tuning panel) is the UI's alone.
+    if (input.pointerDown() && !(ui && ui->takesPressAt(input.pointerDownPosition()))) return true;
+    // Enter and a game controller's south button are the desktop's other ways to tap, unless a
+    // focused button or an edited field has the keys.
+    const bool key = input.keyDown(engine::Key::Space) || input.keyDown(engine::Key::Enter) ||
+                     input.padButtonDown(engine::PadButton::South);
+    return key && !(ui && ui->takesKeys());
 }
 
 void ColorPlayer::countScore() {

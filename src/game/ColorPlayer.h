@@ -1,5 +1,6 @@
 #pragma once
-// The bird: runs right at `speed`, jumps once per landing on a tap or the space key, scores a
+// The bird: runs right at `speed`, jumps once per landing on a tap (one that no UI takes), the
+// space or Enter key or a controller's south button (while no screen has the focus), scores a
 // point per second of play, carries one of the four playable colours, and dies on any contact
 // with a collider tagged as a hazard. It never compares colours: the road tags off-colour
 // tiles as hazards.
@@ -35,6 +36,8 @@ public:
 
     void SetColorAvatar(const engine::Sprite& backTex, const engine::Sprite& frontTex);
 
+    // A press this frame that is meant for the bird.
+    bool pressed() const;
     void countScore();
     void jump();
     void death();

@@ -1,5 +1,6 @@
 #include "src/game/GameContainer.h"
 
+#include <algorithm>
 #include <string>
 
 #include "engine/core/Log.h"
@@ -40,7 +41,7 @@ void GameContainer::GameStart() {
 }
 
 void GameContainer::GameDeath() {
-    // The submission goes first, so it carries the best score as it stood before this run.
+    // The submission goes first; it carries this run's score already when that is the new best.
     SendScoreToServer();
     ++deathCount;
     engine::log("Death: " + std::to_string(deathCount));
@@ -54,7 +55,10 @@ void GameContainer::SendScoreToServer() {
     SendScore record;
     record.uid = Identity::uid();
     record.username = Identity::playerName();
-    record.score = BestScore;
+    // The best including the run just ended: at death the stored best is raised only after this
+    // call, and a new best that waited for the next death would put the player below their own
+    // best on the top five shown after this one.
+    record.score = std::max(BestScore, score);
     record.url = SendScore::submissionUrl(Settings::instance().scoreServerUrl(), *record.uid, *record.username,
                                           record.score);
     BaseOnline::Instance().SendData(*record.url, record, nullptr);

@@ -30,6 +30,8 @@ public:
     void ResetValue();
     void GameStart();
     void GameDeath();
+    // Sends the larger of BestScore and score: the best including this run, also before
+    // CheckBestScore has raised it.
     void SendScoreToServer();
     void CountScore(int getScore);
     void CheckBestScore();

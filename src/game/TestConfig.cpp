@@ -5,6 +5,7 @@
 
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/ui/UIScreen.h"
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
 
@@ -99,7 +100,12 @@ void TestConfig::start() {
     speedListener_ = jumpListener_ = 0;  // a copy brings the original's ids; they are not ours
     if (speedIn) speedListener_ = subscribeCurrentText(speedIn, self, &TestConfig::onChangeSpeed);
     if (jumpIn) jumpListener_ = subscribeCurrentText(jumpIn, self, &TestConfig::onChangeJump);
-    if (panel) panel->setActive(false);
+    if (!panel) return;
+    panel->setActive(false);
+    if (auto* screen = panel->getComponent<engine::UIScreen>())
+        screen->onBack.addListener([self] {
+            if (TestConfig* c = self.tryGet(); c && c->panel) c->panel->setActive(false);
+        });
 }
 
 void TestConfig::update() {

@@ -1,6 +1,7 @@
 #pragma once
 // The tuning panel: three input fields that write straight into the live player (run speed,
-// jump power) and the engine's time scale while the game runs. F2 shows and hides the panel.
+// jump power) and the engine's time scale while the game runs. F2 shows and hides the panel;
+// Back (Escape) hides it too when the panel is a screen (engine/ui/UIScreen.h).
 //
 // Numbers are read in the C locale whatever the desktop's language: "12.5" is twelve and a
 // half everywhere, and "12,5" is refused. Surrounding spaces are allowed; anything else left

@@ -3,7 +3,17 @@
 
 namespace vantrel {
 
-// The top five shown two seconds after each death; its background button closes it.
-class HighscoreDeathPanel : public TopFivePanel<HighscoreDeathPanel> {};
+// The top five shown two seconds after each death; its background button and its close button
+// close it. The close button is where a keyboard or a controller lands on it.
+class HighscoreDeathPanel : public TopFivePanel<HighscoreDeathPanel> {
+public:
+    engine::Ref<engine::Button> closeBtn;
+
+    void bindOwnButtons() { bindClose(closeBtn); }
+    void remapRefs(const engine::CloneMap& map) override {
+        TopFivePanel<HighscoreDeathPanel>::remapRefs(map);
+        map.remap(closeBtn);
+    }
+};
 
 }  // namespace vantrel

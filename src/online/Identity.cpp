@@ -1,8 +1,5 @@
 #include "src/online/Identity.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <fstream>
 #include <random>
 
@@ -64,9 +61,10 @@ std::string Identity::uid() {
 std::string Identity::deviceName() {
     const std::string& configured = Settings::instance().deviceName();
     if (!configured.empty()) return configured;
-    char host[HOST_NAME_MAX + 1] = {};
-    if (::gethostname(host, sizeof host - 1) == 0 && host[0]) return host;
-    return "Player";
+    // Not the host's name: on a desktop that is often its owner's own name, and this one goes
+    // onto a public board unless the player types another. The install's random id gives a
+    // name that stays the same across runs and says nothing about the machine.
+    return "Player " + uid().substr(0, 4);
 }
 
 std::string Identity::playerName() {

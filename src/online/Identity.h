@@ -15,7 +15,8 @@ public:
     // 32 lower-case hexadecimal digits. When the data folder cannot be written, the identifier
     // made for this run is kept in memory and used until the game quits.
     static std::string uid();
-    // The name the settings give (`deviceName`), else the host's name, else "Player".
+    // The name the settings give (`deviceName`), else "Player " and the first four digits of
+    // uid() (such as "Player 3f9a"). Never the host's name.
     static std::string deviceName();
     // What the player entered ("PlayerName"), or the device's name while the key is missing.
     static std::string playerName();

@@ -1,11 +1,21 @@
 #pragma once
-// The request and reply records that both web services share (JSON rules in Json.h).
-#include <cstdint>
+// The game's side of the wire contract: the records and JSON mapping that the game and the
+// server share (protocol/), under the game's own names, and the ads-list request, whose address
+// comes from the game's settings.
 #include <string>
 
-#include "src/online/Json.h"
+#include "protocol/Json.h"
+#include "protocol/Messages.h"
 
 namespace vantrel {
+
+using protocol::Json;
+using protocol::JsonError;
+using protocol::OptString;
+
+using protocol::BaseServerMessage;
+using protocol::ErrorMessage;
+using protocol::ServerMessage;
 
 // Base of the request records. `domainName` is class-wide, so it is no JSON key: the complete
 // address of the ads list, made once, on first use, from the ads server's base address.
@@ -22,32 +32,6 @@ struct BannerRequestMessage : ClientMessage {
     void fields(V& v) {
         ClientMessage::fields(v);
         v("url", url);
-    }
-};
-
-struct BaseServerMessage {
-    OptString status;
-    template <class V>
-    void fields(V& v) {
-        v("status", status);
-    }
-};
-
-struct ServerMessage : BaseServerMessage {
-    OptString message;
-    template <class V>
-    void fields(V& v) {
-        BaseServerMessage::fields(v);
-        v("message", message);
-    }
-};
-
-struct ErrorMessage : ServerMessage {
-    int32_t code = 0;
-    template <class V>
-    void fields(V& v) {
-        ServerMessage::fields(v);
-        v("code", code);
     }
 };
 

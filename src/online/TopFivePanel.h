@@ -10,16 +10,20 @@
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/InputField.h"
+#include "engine/ui/UIScreen.h"
 #include "src/online/HighscoreItem.h"
-#include "src/online/Json.h"
+#include "src/online/Messages.h"
+#include "src/online/Parsed.h"
+#include "src/online/ScoreMessages.h"
 #include "src/ui/IState.h"
 
 namespace vantrel {
 
 namespace topfive {
 // What both panels do, apart from their class-wide instance.
-void fetch(engine::Text& score, std::function<void(const OptString&)> onReply);
-void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const OptString& recMess);
+// The list is read off the frame; `onReply` gets it on the main loop.
+void fetch(engine::Text& score, std::function<void(const Parsed<HighscoreResponseMessage>&)> onReply);
+void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const Parsed<HighscoreResponseMessage>& recMess);
 void bindName(engine::InputField& field);
 }  // namespace topfive
 
@@ -46,6 +50,13 @@ public:
         bindClose(bgBtn);
         static_cast<T*>(this)->bindOwnButtons();
         topfive::bindName(*playerName);
+        // Back closes it too, as its close button does.
+        if (auto* screen = this->guiMain ? this->guiMain->template getComponent<engine::UIScreen>() : nullptr) {
+            engine::Ref<T> me(static_cast<T*>(this));
+            screen->onBack.addListener([me] {
+                if (T* t = me.tryGet()) t->onCloseBtn();
+            });
+        }
     }
 
     void remapRefs(const engine::CloneMap& map) override {
@@ -69,9 +80,9 @@ private:
     void GetHighScore() {
         // The reply holds the panel through a handle: if the panel has gone, using it raises.
         engine::Ref<T> me(static_cast<T*>(this));
-        topfive::fetch(*score, [me](const OptString& recMess) { me->onGetHighScore(recMess); });
+        topfive::fetch(*score, [me](const Parsed<HighscoreResponseMessage>& recMess) { me->onGetHighScore(recMess); });
     }
-    void onGetHighScore(const OptString& recMess) { topfive::fill(scoreList, recMess); }
+    void onGetHighScore(const Parsed<HighscoreResponseMessage>& recMess) { topfive::fill(scoreList, recMess); }
     void onCloseBtn() { this->setGui(false); }
 };
 

@@ -1,5 +1,7 @@
 #include "src/road/GameManager.h"
 
+#include <iterator>
+
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/physics/BoxCollider2D.h"
@@ -60,8 +62,15 @@ void GameManager::releaseReserve(int32_t score) {
         int32_t score;
         int first, last;
     } kReleases[] = {{5, 0, 0}, {10, 1, 2}, {20, 3, 4}, {30, 5, 6}, {35, 7, 8}, {40, 9, 10}};
-    for (const auto& r : kReleases) {
-        if (score != r.score) continue;
+    // A request comes every chunk of road (about 1.7 s) and the score counts whole seconds from
+    // a moment the title decides, so most scores see no request at all: waiting for an exact
+    // score would leave a group in reserve for good, and the pool would run dry once the flat
+    // chunks retire. Each group joins once, so a chunk already laid on the road is never pulled
+    // back from under the player. A group is counted before its entries move: a scene that lacks
+    // one fails here once, not at every later request.
+    constexpr int kGroups = static_cast<int>(std::size(kReleases));
+    while (releasedGroups_ < kGroups && score >= kReleases[releasedGroups_].score) {
+        const auto& r = kReleases[releasedGroups_++];
         for (int i = r.first; i <= r.last; ++i)
             checkedAt(RoadTemplates, i)->setParent(roadGenerator.get(), true);
     }

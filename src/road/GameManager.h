@@ -1,7 +1,7 @@
 #pragma once
 // Keeps the road endless with a fixed set of chunks: at start it lines up the chunks the scene
 // holds, then lays a parked chunk at the far end each time a chunk asks, and releases reserve
-// chunks into the pool at fixed scores. No chunk is created or destroyed during a run.
+// chunks into the pool as the score passes fixed values. No chunk is created or destroyed during a run.
 // Also the entry point for starting a run, the death screen and the retry.
 #include <vector>
 
@@ -34,7 +34,10 @@ public:
 private:
     void reArrangeRoad();
     void generateRoad();
+    // Releases every group whose score `score` has reached and that has not joined yet.
     void releaseReserve(int32_t score);
+
+    int releasedGroups_ = 0;  // reserve groups that have joined the pool, in score order
 };
 
 }  // namespace vantrel

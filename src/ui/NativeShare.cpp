@@ -15,15 +15,21 @@ void NativeShare::ShareScreenshotWithText(const std::string& text) {
     sheet.share(text, picture);
     if (engine::Text* label = toast.tryGet()) {
         label->text = sheet.notice();
-        label->gameObject().setActive(true);
+        shownObject()->setActive(true);
         hideAt_ = sheet.noticeUntil();
     }
+}
+
+engine::GameObject* NativeShare::shownObject() const {
+    if (engine::GameObject* box = toastBox.tryGet()) return box;
+    engine::Text* label = toast.tryGet();
+    return label ? label->gameObjectPtr() : nullptr;
 }
 
 void NativeShare::update() {
     if (hideAt_ < 0 || engine::Engine::current().time().time < hideAt_) return;
     hideAt_ = -1;
-    if (engine::Text* label = toast.tryGet()) label->gameObject().setActive(false);
+    if (engine::GameObject* shown = shownObject()) shown->setActive(false);
 }
 
 }  // namespace vantrel

@@ -26,6 +26,7 @@ int avatarNumber(const engine::GameObject& button) {
 
 void StorePanel::start() {
     bindClick(backBtn, this, &StorePanel::onBackBtn);
+    bindBack(*guiMain, this, &StorePanel::onBackBtn);
     curAvaNo = engine::Prefs::instance().getInt(TagDefine::Avatar, 0);
     apply(curAvaNo);
 }

@@ -15,6 +15,7 @@
 #include "engine/codec/Md5.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
+#include "engine/core/Utf8.h"
 #include "engine/scene/Scene.h"
 
 namespace vantrel {
@@ -43,28 +44,9 @@ std::optional<std::vector<uint8_t>> readAll(std::FILE* f, std::string& error) {
     return bytes;
 }
 
-void appendUtf8(std::string& out, uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16 after its byte-order mark. Unpaired surrogates and a dangling odd byte become U+FFFD,
 // as the platform's decoder does, so a damaged file still reads.
 std::string utf16ToUtf8(const std::vector<uint8_t>& b, size_t from, bool bigEndian) {
-    constexpr uint32_t kReplacement = 0xFFFD;
     std::string out;
     out.reserve(b.size() - from);
     auto unit = [&](size_t i) -> uint32_t {
@@ -74,23 +56,17 @@ std::string utf16ToUtf8(const std::vector<uint8_t>& b, size_t from, bool bigEndi
     while (i + 1 < b.size()) {
         const uint32_t u = unit(i);
         i += 2;
-        if (u >= 0xD800 && u <= 0xDBFF) {
-            if (i + 1 < b.size()) {
-                const uint32_t low = unit(i);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    i += 2;
-                    appendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                    continue;
-                }
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < b.size()) {
+            const uint32_t low = unit(i);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                i += 2;
+                engine::utf8::append(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+                continue;
             }
-            appendUtf8(out, kReplacement);
-        } else if (u >= 0xDC00 && u <= 0xDFFF) {
-            appendUtf8(out, kReplacement);
-        } else {
-            appendUtf8(out, u);
         }
+        engine::utf8::append(out, u);  // a surrogate left alone here is written as U+FFFD
     }
-    if (i < b.size()) appendUtf8(out, kReplacement);
+    if (i < b.size()) engine::utf8::append(out, engine::utf8::kReplacement);
     return out;
 }
 

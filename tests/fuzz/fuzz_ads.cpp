@@ -1,24 +1,29 @@
-// The ads server's list: JSON inside JSON, read in the two steps the banner manager takes, and
-// the inner document on its own so the fuzzer reaches it without double escaping.
+// The ads server's list: JSON inside JSON, read as the banner manager reads it (on a worker), and
+// the inner document on its own so the fuzzer reaches it without double escaping. The server
+// reads its ads file into the same records and fills in what is absent before writing.
 #include <string>
 
-#include "src/ads/AdsRecords.h"
-#include "src/online/Json.h"
+#include "protocol/AdsMessages.h"
+#include "protocol/Json.h"
+#include "src/ads/BannerManager.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 VANTREL_FUZZ_NESTING_MUTATOR
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    using vantrel::protocol::Json;
+    using vantrel::protocol::JsonError;
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const auto raw = vantrel::Json::read<vantrel::AdsRawData>(text);
-        (void)vantrel::Json::read<vantrel::AdsResponseMessage>(raw.GetAdsListResult);
-    } catch (const vantrel::JsonError&) {
+        (void)vantrel::BannerManager::readAdsList(text);
+    } catch (const JsonError&) {
     }
     try {
-        const auto ads = vantrel::Json::read<vantrel::AdsResponseMessage>(text);
-        (void)vantrel::Json::read<vantrel::AdsResponseMessage>(vantrel::Json::write(ads));
-    } catch (const vantrel::JsonError&) {
+        auto ads = Json::read<vantrel::protocol::AdsResponseMessage>(text);
+        (void)Json::read<vantrel::protocol::AdsResponseMessage>(Json::write(ads));
+        Json::fillAbsent(ads);
+        (void)Json::read<vantrel::protocol::AdsResponseMessage>(Json::write(ads));
+    } catch (const JsonError&) {
     }
     return 0;
 }

@@ -260,6 +260,8 @@ TEST_F(BadInput, SceneValuesOutOfRangeStopTheStart) {
         {"/background/panels", 2000000000, "background.panels is 2000000000; it must be a whole number from 1 to 64"},
         {"/player/trail/rate", -5, "player.trail.rate is -5; it must be a number from 0 to 1000"},
         {"/road/firstRoad", "../scene/game", "road.firstRoad is \"../scene/game\"; it must be the name of a chunk layout"},
+        // The store lays its avatars out in this many columns.
+        {"/ui/store/columns", 0, "ui.store.columns is 0; it must be a whole number from 1 to 20"},
     };
     const fs::path assets = assetsWith({"scene"});
     const fs::path file = assets / "scene" / "game.json";

@@ -122,8 +122,41 @@ TEST_F(ScriptedRun, HeadlessWithoutFramesStopsAfterSixHundred) {
     EXPECT_NE(testsupport::runExe("--help").out.find("stops after 600 frames"), std::string::npos);
 }
 
+// The actions a person has: keys, a controller's buttons and a press at a point of the frame
+// (from its top-left, as the dump gives rects), each a press and a release.
+TEST_F(ScriptedRun, KeysControllerButtonsAndPointsDriveTheGame) {
+    const std::string script = "3 dump " + at("title.json") + "\n4 key down\n5 dump " + at("down.json") +
+                               "\n6 pad right\n7 pad south\n10 dump " + at("rank.json") + "\n11 pad east\n12 key up\n" +
+                               "13 tap 540 900\n20 dump " + at("run.json") + "\n";
+    const Outcome r = run(script, "--frames 21 --no-render");
+    ASSERT_EQ(r.code, 0) << r.out;
+    const json title = dump("title.json");
+    EXPECT_EQ(title["ui"]["focus"], "Canvas/TitleMenu/TitleGui/taptoplay");
+    EXPECT_EQ(title["ui"]["ring"], false) << "no ring before a key";
+    const json* play = object(title, "Canvas/TitleMenu/TitleGui/taptoplay");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ((*play)["ui"]["rect"], json::array({260, 820, 560, 160}));
+    EXPECT_EQ((*play)["ui"]["takesPresses"], true);
+    const json* music = object(title, "Canvas/TitleMenu/TitleGui/musicBtn");
+    ASSERT_NE(music, nullptr);
+    EXPECT_EQ((*music)["ui"]["pressArea"], json::array({310, 1490, 200, 200})) << "its round backing";
+    EXPECT_EQ(object(title, "Canvas/ScoreText")->count("ui"), 0u) << "hidden: not on the screen";
+    EXPECT_EQ(object(title, "Canvas/TitleMenu/TitleGui/Logo")->at("ui")["takesPresses"], false);
+
+    const json down = dump("down.json");
+    EXPECT_EQ(down["ui"]["focus"], "Canvas/TitleMenu/TitleGui/musicBtn");
+    EXPECT_EQ(down["ui"]["ring"], true);
+    const json rank = dump("rank.json");
+    EXPECT_EQ(rank["ui"]["focus"], "Canvas/HighscorePanel/HighscoreGui/Card/closeBtn") << "the top five opened";
+    const json runDump = dump("run.json");
+    EXPECT_EQ(runDump["game"]["status"], "Play") << "east closed the top five, the tap pressed play";
+    EXPECT_EQ(runDump["ui"]["focus"], nullptr);
+}
+
 TEST_F(ScriptedRun, MalformedScriptStopsBeforeTheRun) {
-    for (const std::string bad : {"ten tap\n", "5 jump\n", "5 click\n", "-1 tap\n", "5 quit now\n", "5\n"}) {
+    for (const std::string bad : {"ten tap\n", "5 jump\n", "5 click\n", "-1 tap\n", "5 quit now\n", "5\n", "5 key\n",
+                                  "5 key jump\n", "5 pad a\n", "5 tap 540\n", "5 tap 540 2000\n", "5 tap x y\n",
+                                  "5 tap 1 2 3\n"}) {
         const Outcome r = run(bad, "--frames 10");
         EXPECT_EQ(r.code, 2) << bad << r.out;
         EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << bad << r.out;
@@ -153,7 +186,10 @@ TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
     const std::string script = "3 click taptoplay\n900 dump " + at("d.json") + "\n900 screenshot " + at("d.png") + "\n";
     std::vector<std::pair<json, std::string>> runs;  // the dump and the picture
     for (const std::string& settings : {testsupport::offlineSettingsFile(), silentSettings.string()}) {
-        fs::remove_all(dir_ / "data");  // no best score or identity carried from the run before
+        fs::remove_all(dir_ / "data");  // no best score carried from the run before
+        // One install for both: its id names the player on the death panel's name field.
+        fs::create_directories(dir_ / "data");
+        std::ofstream(dir_ / "data" / "uid") << "0123456789abcdef0123456789abcdef\n";
         const Outcome r = run(script, "--frames 901 --seed 9 --settings " + settings);
         ASSERT_EQ(r.code, 0) << r.out;
         std::ifstream png(dir_ / "d.png", std::ios::binary);
@@ -166,13 +202,29 @@ TEST_F(ScriptedRun, SameSeedSameRunWhateverTheServersDo) {
     EXPECT_TRUE(runs[0].second == runs[1].second) << "the screenshots differ";
 }
 
-// The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault).
+// The road is fair: the bot gets far on several seeds (a level it cannot pass is a data fault),
+// whenever the run starts. Holding the title open behind the store moves the score's phase
+// against the chunk requests; at this moment a reserve that waited for exact scores never
+// joined, the pool ran dry and the road ended in front of the bird at 25.
 TEST_F(ScriptedRun, AutoplaySurvivesTheRoad) {
-    for (const char* seed : {"1", "2", "3"}) {
-        const Outcome r = run("5399 dump " + at("auto.json") + "\n", std::string("--frames 5400 --no-render --autoplay --seed ") + seed);
+    struct Case {
+        const char* seed;
+        std::string script;
+        int frames;
+    } cases[] = {
+        {"1", "", 5400},
+        {"2", "", 5400},
+        {"3", "", 5400},
+        {"12", "0 click profileBtn\n60 click backBtn\n", 7200},
+    };
+    for (const Case& c : cases) {
+        const std::string last = std::to_string(c.frames - 1);
+        const Outcome r = run(c.script + last + " dump " + at("auto.json") + "\n",
+                              "--frames " + std::to_string(c.frames) + " --no-render --autoplay --seed " + c.seed);
         ASSERT_EQ(r.code, 0) << r.out;
         const json d = dump("auto.json");
-        EXPECT_EQ(d["game"]["status"], "Play") << "seed " << seed << ": " << r.out;
-        EXPECT_GE(d["game"]["score"].get<int>(), 85) << "seed " << seed;
+        EXPECT_EQ(d["game"]["status"], "Play") << "seed " << c.seed << ": " << r.out;
+        EXPECT_GE(d["game"]["score"].get<int>(), (c.frames - 300) / 60) << "seed " << c.seed;
+        EXPECT_EQ(r.out.find("retry to generate Road: "), std::string::npos) << "seed " << c.seed << ": " << r.out;
     }
 }

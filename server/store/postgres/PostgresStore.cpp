@@ -1,19 +1,24 @@
 #include "server/store/postgres/PostgresStore.h"
 
-#include "server/protocol/Records.h"
+#include "server/store/postgres/PlayersTable.h"
+#include "server/store/postgres/RowMessages.h"
 
 #include <pqxx/pqxx>
 
 #include <algorithm>
 #include <array>
-#include <chrono>
 #include <map>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using postgres::connect;
+using postgres::kSelectPlayers;
+using postgres::readAll;
+using postgres::recordOf;
 
 // Each entry brings the schema from version i to i + 1: the embedded store's table, and the
 // sequence that orders equal bests across every process.
@@ -31,8 +36,6 @@ constexpr std::array<const char*, PostgresStore::kSchemaVersion> kMigrations = {
 // Every process that starts takes this lock while it migrates, so two never race.
 constexpr std::int64_t kMigrationLock = 0x56414e5452454c;  // "VANTREL"
 
-constexpr const char* kSelect = "SELECT app_id, uid, username, best, reached FROM players";
-
 // One statement for the whole batch; the same rule as the embedded store.
 constexpr const char* kUpsert =
     "INSERT INTO players (app_id, uid, username, best, reached) "
@@ -42,14 +45,6 @@ constexpr const char* kUpsert =
     "reached = CASE WHEN excluded.best > players.best THEN excluded.reached "
     "WHEN excluded.best = players.best THEN LEAST(players.reached, excluded.reached) "
     "ELSE players.reached END";
-
-// A NOTIFY payload must stay under 8000 bytes.
-constexpr std::size_t kPayloadBytes = 7000;
-
-PlayerRecord recordOf(const pqxx::row& r) {
-    return {r[0].as<std::int32_t>(), r[1].as<std::string>(), r[2].as<std::string>(),
-            r[3].as<std::int32_t>(), r[4].as<std::int64_t>()};
-}
 
 // Array literals travel as ordinary bound parameters; inside them every element is quoted, so
 // the text stays data.
@@ -99,71 +94,6 @@ std::vector<PlayerRecord> fold(std::span<const PlayerRecord> rows) {
     return out;
 }
 
-std::vector<std::string> payloads(const std::vector<PlayerRecord>& rows) {
-    std::vector<std::string> out;
-    Json chunk = Json::array();
-    std::size_t bytes = 2;
-    for (const PlayerRecord& r : rows) {
-        Json item = Json::array({r.appId, r.uid, r.username, r.best, r.reached});
-        const std::size_t size = item.dump().size() + 1;
-        if (!chunk.empty() && bytes + size > kPayloadBytes) {
-            out.push_back(chunk.dump());
-            chunk = Json::array();
-            bytes = 2;
-        }
-        chunk.push_back(std::move(item));
-        bytes += size;
-    }
-    if (!chunk.empty()) out.push_back(chunk.dump());
-    return out;
-}
-
-std::vector<PlayerRecord> parsePayload(const std::string& payload) {
-    std::vector<PlayerRecord> rows;
-    const Json doc = Json::parse(payload, nullptr, false);
-    if (!doc.is_array()) return rows;
-    for (const Json& item : doc) {
-        if (!item.is_array() || item.size() != 5 || !item[0].is_number_integer() || !item[1].is_string() ||
-            !item[2].is_string() || !item[3].is_number_integer() || !item[4].is_number_integer())
-            continue;
-        rows.push_back({item[0].get<std::int32_t>(), item[1].get<std::string>(), item[2].get<std::string>(),
-                        item[3].get<std::int32_t>(), item[4].get<std::int64_t>()});
-    }
-    return rows;
-}
-
-std::unique_ptr<pqxx::connection> connect(const std::string& conninfo) {
-    auto c = std::make_unique<pqxx::connection>(conninfo);
-    c->set_client_encoding("UTF8");
-    return c;
-}
-
-class Receiver final : public pqxx::notification_receiver {
-public:
-    Receiver(pqxx::connection& c, const std::function<void(std::span<const PlayerRecord>)>& onRows)
-        : pqxx::notification_receiver(c, PostgresStore::kChannel), onRows_(onRows) {}
-    void operator()(const std::string& payload, int) override {
-        const auto rows = parsePayload(payload);
-        if (!rows.empty()) onRows_(rows);
-    }
-
-private:
-    const std::function<void(std::span<const PlayerRecord>)>& onRows_;
-};
-
-// Every stored row through `visit`, read in pieces so a large board never sits whole in one
-// result.
-void readAll(pqxx::connection& c, const std::function<void(const PlayerRecord&)>& visit) {
-    pqxx::work tx(c);
-    tx.exec(std::string("DECLARE players_all NO SCROLL CURSOR FOR ") + kSelect);
-    for (;;) {
-        const pqxx::result r = tx.exec("FETCH 20000 FROM players_all");
-        if (r.empty()) break;
-        for (const auto& row : r) visit(recordOf(row));
-    }
-    tx.commit();
-}
-
 // Runs `f`, turning a failure of libpq or of a statement into the store's own error. A lost
 // connection is dropped, to be replaced at the next use.
 template <typename F>
@@ -197,7 +127,7 @@ PostgresStore::PostgresStore(std::string conninfo, std::string display)
     }
 }
 
-PostgresStore::~PostgresStore() { follow({}); }
+PostgresStore::~PostgresStore() { follower_.reset(); }
 
 pqxx::connection& PostgresStore::writer() {
     if (!writer_ || !writer_->is_open()) writer_ = connect(conninfo_);
@@ -243,14 +173,14 @@ void PostgresStore::commit(std::span<const PlayerRecord> rows) {
         bests.push_back(r.best);
         reached.push_back(r.reached);
     }
-    const std::vector<std::string> messages = payloads(folded);
+    const std::vector<std::string> messages = postgres::rowMessages(folded);
     const std::string messageArray = textArray({messages.begin(), messages.end()});
     guarded(writer_, "writing a batch", [&] {
         pqxx::work tx(writer());
         tx.exec_params(kUpsert, numberArray(apps), textArray(uids), textArray(names), numberArray(bests),
                        numberArray(reached));
         // Delivered to every listening process when, and only if, this transaction commits.
-        tx.exec_params("SELECT pg_notify($1, m) FROM unnest($2::text[]) AS m", std::string(kChannel),
+        tx.exec_params("SELECT pg_notify($1, m) FROM unnest($2::text[]) AS m", std::string(postgres::kRowsChannel),
                        messageArray);
         tx.commit();
     });
@@ -261,7 +191,7 @@ std::vector<PlayerRecord> PostgresStore::top(std::int32_t appId, int n) {
     guarded(writer_, "reading the top list", [&] {
         pqxx::work tx(writer());
         const pqxx::result r = tx.exec_params(
-            std::string(kSelect) + " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2", appId, n);
+            std::string(kSelectPlayers) + " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2", appId, n);
         for (const auto& row : r) out.push_back(recordOf(row));
         tx.commit();
     });
@@ -308,66 +238,9 @@ bool PostgresStore::healthy() {
     }
 }
 
-struct PostgresStore::Follower {
-    std::function<void(std::span<const PlayerRecord>)> onRows;
-    std::unique_ptr<pqxx::connection> conn;
-    std::unique_ptr<Receiver> receiver;  // before `conn` goes
-
-    void open(const std::string& conninfo) {
-        receiver.reset();
-        conn = connect(conninfo);
-        receiver = std::make_unique<Receiver>(*conn, onRows);
-    }
-    void close() {
-        receiver.reset();
-        conn.reset();
-    }
-};
-
 void PostgresStore::follow(std::function<void(std::span<const PlayerRecord>)> onRows) {
-    if (listener_.joinable()) {
-        following_ = false;
-        listener_.join();
-    }
     follower_.reset();
-    if (!onRows) return;
-    auto f = std::make_unique<Follower>();
-    f->onRows = std::move(onRows);
-    // Listening starts before this returns: nothing committed after it is missed.
-    try {
-        f->open(conninfo_);
-    } catch (const std::exception& e) {
-        throw StoreError("cannot open the database " + display_ + ": " + e.what());
-    }
-    follower_ = std::move(f);
-    following_ = true;
-    listener_ = std::thread([this] { listen(*follower_); });
-}
-
-void PostgresStore::listen(Follower& f) {
-    constexpr std::size_t kReloadChunk = 10000;
-    while (following_) {
-        try {
-            if (!f.conn) {
-                f.open(conninfo_);
-                // What was committed while the connection was lost is only in the table now.
-                std::vector<PlayerRecord> chunk;
-                readAll(*f.conn, [&](const PlayerRecord& r) {
-                    chunk.push_back(r);
-                    if (chunk.size() == kReloadChunk) {
-                        f.onRows(chunk);
-                        chunk.clear();
-                    }
-                });
-                if (!chunk.empty()) f.onRows(chunk);
-            }
-            f.conn->await_notification(0, 200'000);
-        } catch (const std::exception&) {
-            f.close();
-            for (int i = 0; i < 5 && following_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-    }
-    f.close();
+    if (onRows) follower_ = std::make_unique<NotificationFollower>(conninfo_, display_, std::move(onRows));
 }
 
 }  // namespace vantrel::server

@@ -6,19 +6,19 @@
 // the boards must apply them in. A short refresh would instead scan for changed rows, and
 // change markers taken from a sequence become visible out of order under concurrent commits,
 // so a poller can skip one; the messages have neither problem and cost nothing when idle.
+// The store sends them with each commit; a NotificationFollower hears them (follow()).
 //
 // Durability: synchronous_commit is left at the server's setting (on by default), so a commit
 // returns once PostgreSQL has flushed it.
 #pragma once
 
 #include "server/store/Store.h"
+#include "server/store/postgres/NotificationFollower.h"
 
 #include <pqxx/connection>
 
-#include <atomic>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace vantrel::server {
 
@@ -40,14 +40,10 @@ public:
     void follow(std::function<void(std::span<const PlayerRecord>)> onRows) override;
 
     static constexpr int kSchemaVersion = 1;
-    // The channel the committed rows travel on.
-    static constexpr const char* kChannel = "vantrel_players";
 
 private:
     pqxx::connection& writer();  // reconnects after a lost connection
     void migrate();
-    struct Follower;
-    void listen(Follower& follower);
 
     const std::string conninfo_;
     const std::string display_;
@@ -56,9 +52,7 @@ private:
     std::mutex probeMutex_;
     std::unique_ptr<pqxx::connection> probe_;
 
-    std::unique_ptr<Follower> follower_;
-    std::atomic<bool> following_ = false;
-    std::thread listener_;
+    std::unique_ptr<NotificationFollower> follower_;
 };
 
 }  // namespace vantrel::server

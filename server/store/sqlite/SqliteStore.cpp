@@ -1,6 +1,7 @@
 #include "server/store/sqlite/SqliteStore.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <array>
 
@@ -50,14 +51,26 @@ public:
         sqlite3_clear_bindings(stmt_);
     }
     std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-    std::string text(int col) const {
+    void assignText(int col, std::string& out) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
-        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
-                 : std::string();
+        if (p) {
+            out.assign(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)));
+        } else {
+            out.clear();
+        }
     }
     PlayerRecord record() const {
-        return {static_cast<std::int32_t>(integer(0)), text(1), text(2),
-                static_cast<std::int32_t>(integer(3)), integer(4)};
+        PlayerRecord r;
+        fill(r);
+        return r;
+    }
+    // Into `r`, reusing its texts' memory.
+    void fill(PlayerRecord& r) const {
+        r.appId = static_cast<std::int32_t>(integer(0));
+        assignText(1, r.uid);
+        assignText(2, r.username);
+        r.best = static_cast<std::int32_t>(integer(3));
+        r.reached = integer(4);
     }
 
 private:
@@ -96,7 +109,7 @@ constexpr const char* kSelect = "SELECT app_id, uid, username, best, reached FRO
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) {
+SqliteStore::SqliteStore(const std::string& path) : path_(path) {
     try {
         db_ = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         exec(db_, "PRAGMA journal_mode=WAL");
@@ -107,7 +120,13 @@ SqliteStore::SqliteStore(const std::string& path) {
         // ones keep that commit's delay (and so the slowest answers) short.
         exec(db_, "PRAGMA wal_autocheckpoint=250");
         migrate();
+        // SQLite opens a file it may not write read-only, without a word; every commit then fails.
+        readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
         probe_ = openConnection(path, SQLITE_OPEN_READONLY);
+        // Both connections have the database and its log open now, and keep them.
+        exec(probe_, "SELECT COUNT(*) FROM schema_version");
+        database_ = identityOf(path_);
+        wal_ = identityOf(path_ + "-wal");
     } catch (...) {
         sqlite3_close(probe_);
         sqlite3_close(db_);
@@ -119,6 +138,25 @@ SqliteStore::~SqliteStore() {
     sqlite3_close(probe_);
     // A clean close checkpoints the log into the database file.
     sqlite3_close(db_);
+}
+
+SqliteStore::FileIdentity SqliteStore::identityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino), true};
+}
+
+std::string SqliteStore::lostFile() {
+    std::lock_guard lock(lostMutex_);
+    if (!lost_.empty()) return lost_;
+    // Two stats: cheap next to the sync of a commit.
+    for (const auto& [file, opened] : {std::pair{path_, database_}, std::pair{path_ + "-wal", wal_}}) {
+        if (!opened.known || identityOf(file) == opened) continue;
+        lost_ = file + " is gone or is not the file opened at start: what is written now would be lost at the "
+                       "next start, so nothing more is stored or acknowledged until the server is restarted";
+        break;
+    }
+    return lost_;
 }
 
 void SqliteStore::migrate() {
@@ -148,11 +186,16 @@ void SqliteStore::migrate() {
 
 void SqliteStore::loadAll(const std::function<void(const PlayerRecord&)>& visit) {
     Statement q(db_, kSelect);
-    while (q.step()) visit(q.record());
+    PlayerRecord row;
+    while (q.step()) {
+        q.fill(row);
+        visit(row);
+    }
 }
 
 void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     if (rows.empty()) return;
+    if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
     exec(db_, "BEGIN IMMEDIATE");
     try {
         Statement upsert(db_,
@@ -172,6 +215,8 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
+    // Written, but perhaps into a file that is gone: then it must not be acknowledged.
+    if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
 }
 
 std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n) {
@@ -194,6 +239,22 @@ std::size_t SqliteStore::remove(std::string_view uid, std::optional<std::int32_t
 
 void SqliteStore::backupTo(const std::string& path) {
     Statement(db_, "VACUUM INTO ?").bind(1, path).step();
+}
+
+std::size_t SqliteStore::rowCountHint() {
+    // SQLite counts a table's rows from its pages' headers: some 0.3 s for ten million.
+    Statement q(db_, "SELECT COUNT(*) FROM players");
+    return q.step() ? static_cast<std::size_t>(q.integer(0)) : 0;
+}
+
+WriteHealth SqliteStore::writeHealth() {
+    if (std::string lost = lostFile(); !lost.empty()) return {"the database file was deleted or replaced", lost};
+    if (readOnly_) {
+        return {"the database is read-only",
+                path_ + " is open read-only (its mode, its owner or a read-only file system): every submission fails"};
+    }
+    if (!healthy()) return {"the database does not answer", ""};
+    return {};
 }
 
 bool SqliteStore::healthy() {

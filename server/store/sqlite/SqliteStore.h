@@ -4,11 +4,17 @@
 // NORMAL would already survive kill -9 of the server (the log is in the kernel's cache), but
 // not a power cut or a kernel crash; with one commit per batch of submissions the extra sync is
 // cheap, so an acknowledged score survives both.
+//
+// A database file (or its -wal file) deleted or replaced while the store is open would take
+// every later write with it at the next start, though each commit succeeds. So each commit, and
+// each look at the write health, compares the files at the path with the ones opened; once
+// they differ the store refuses every further commit until it is opened again.
 #pragma once
 
 #include "server/store/Store.h"
 
 #include <mutex>
+#include <string>
 
 struct sqlite3;
 
@@ -27,6 +33,8 @@ public:
     std::vector<PlayerRecord> top(std::int32_t appId, int n) override;
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
+    WriteHealth writeHealth() override;
+    std::size_t rowCountHint() override;
 
     // Writes a consistent copy of the database, as of now, to a new file at `path` (which must
     // not exist). Safe while a server writes to the same database.
@@ -36,7 +44,25 @@ public:
     static constexpr int kSchemaVersion = 1;
 
 private:
+    struct FileIdentity {
+        std::uint64_t device = 0;
+        std::uint64_t inode = 0;
+        bool known = false;
+        bool operator==(const FileIdentity&) const = default;
+    };
+    static FileIdentity identityOf(const std::string& path);
+
     void migrate();
+    // Empty while the files at the path are the ones opened; else, once and for good, what
+    // happened, for the log.
+    std::string lostFile();
+
+    const std::string path_;
+    FileIdentity database_;
+    FileIdentity wal_;
+    bool readOnly_ = false;
+    std::mutex lostMutex_;
+    std::string lost_;
 
     sqlite3* db_ = nullptr;
     // A second connection for `healthy`, so a health check never waits on a batch in progress

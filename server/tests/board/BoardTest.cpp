@@ -3,6 +3,7 @@
 #include "server/board/Board.h"
 
 #include <algorithm>
+#include <random>
 #include <tuple>
 
 namespace vantrel::server {
@@ -102,6 +103,36 @@ TEST(Board, AnEarlierTieFromOutsideTheKeptListEntersIt) {
     b.apply({1, "late", "", 100, 10});  // the same best, numbered earlier by another process
     EXPECT_EQ(b.top(n).back().uid, "late");
     EXPECT_EQ(b.total(), n + 1);
+}
+
+// Rows applied in runs (how a board fills from the store) leave the board that the same rows
+// applied one at a time leave, repeats of a player inside a run included.
+TEST(Board, RowsAppliedInRunsGiveTheSameBoardAsOneByOne) {
+    std::mt19937 rng(5);
+    std::vector<PlayerRecord> rows;
+    for (int i = 0; i < 3000; ++i) {
+        const int player = static_cast<int>(rng() % 700);
+        const std::string uid = player % 2 ? "p" + std::to_string(player) : std::string(32, "0123456789abcdef"[player % 16]) + std::to_string(player);
+        rows.push_back({1, uid, "N" + std::to_string(i), static_cast<std::int32_t>(rng() % 400), i + 1});
+    }
+    Board one(1000), runs(1000);
+    for (const auto& r : rows) one.apply(r);
+    std::size_t at = 0;
+    for (const std::size_t size : {1, 15, 16, 17, 300, 1000}) {
+        runs.applyAll(std::span<const PlayerRecord>(rows).subspan(at, size));
+        at += size;
+    }
+    runs.applyAll(std::span<const PlayerRecord>(rows).subspan(at));
+
+    const auto entries = [](const Board& b) {
+        std::vector<std::tuple<std::string, std::string, int, std::int64_t>> out;
+        for (const auto& e : b.top(Board::kTopCapacity)) out.emplace_back(e.uid, e.username, e.score, e.reached);
+        return out;
+    };
+    EXPECT_EQ(entries(runs), entries(one));
+    EXPECT_EQ(runs.total(), one.total());
+    for (int score = 0; score <= 400; score += 7) EXPECT_EQ(runs.rankOf(score), one.rankOf(score)) << score;
+    for (const auto& r : rows) ASSERT_EQ(runs.bestOf(r.uid), one.bestOf(r.uid)) << r.uid;
 }
 
 }  // namespace

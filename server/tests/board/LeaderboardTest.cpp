@@ -4,8 +4,9 @@
 #include "server/store/Store.h"
 
 #include <atomic>
-#include <map>
 #include <chrono>
+#include <map>
+#include <mutex>
 #include <thread>
 
 namespace vantrel::server {
@@ -15,6 +16,10 @@ namespace {
 class MemoryStore final : public Store {
 public:
     void loadAll(const std::function<void(const PlayerRecord&)>& visit) override {
+        if (!loadOrder.empty()) {
+            for (const auto& row : loadOrder) visit(row);
+            return;
+        }
         for (const auto& [key, row] : rows) visit(row);
     }
     void commit(std::span<const PlayerRecord> batch) override {
@@ -32,8 +37,16 @@ public:
     std::vector<PlayerRecord> top(std::int32_t, int) override { return {}; }
     std::size_t remove(std::string_view, std::optional<std::int32_t>) override { return 0; }
     bool healthy() override { return true; }
+    WriteHealth writeHealth() override {
+        std::lock_guard lock(ownMutex);
+        return own;
+    }
+    std::size_t rowCountHint() override { return loadOrder.empty() ? rows.size() : loadOrder.size(); }
 
     std::map<std::pair<std::int32_t, std::string>, PlayerRecord> rows;
+    std::vector<PlayerRecord> loadOrder;  // when not empty, what loadAll visits, in this order
+    std::mutex ownMutex;
+    WriteHealth own;  // what the store says of itself
     std::atomic<bool> failing = false;
     bool slow = false;
     std::atomic<int> commits = 0;
@@ -111,6 +124,102 @@ TEST(Leaderboard, FillsItselfFromTheStoreAndContinuesItsOrder) {
     EXPECT_EQ(top.entries[1].uid, "early");
     EXPECT_EQ(top.entries[2].uid, "late");
     EXPECT_GT(store.rows.at({1, "late"}).reached, 7);
+}
+
+// Rows of several apps, mixed in the order a store may hand them over and more than one run of
+// them: each app's board holds its own players and no one else's.
+TEST(Leaderboard, FillsEachAppsBoardFromRowsInAnyOrder) {
+    MemoryStore store;
+    std::map<std::int32_t, std::vector<int>> scores;
+    for (int i = 0; i < 2000; ++i) {
+        const std::int32_t app = i % 7 == 0 ? 42 : (i / 300) % 2 + 1;  // long runs, and strays
+        const int score = (i * 37) % 1000;
+        store.loadOrder.push_back({app, "u" + std::to_string(i), "N", score, i + 1});
+        scores[app].push_back(score);
+    }
+    Leaderboard board(store, 36000);
+    for (auto& [app, list] : scores) {
+        SCOPED_TRACE(app);
+        std::sort(list.rbegin(), list.rend());
+        const auto top = board.top(app, 100, list[10]);
+        EXPECT_EQ(top.total, static_cast<std::int64_t>(list.size()));
+        ASSERT_EQ(top.entries.size(), 100u);
+        for (std::size_t k = 0; k < top.entries.size(); ++k) EXPECT_EQ(top.entries[k].score, list[k]) << k;
+        EXPECT_EQ(top.rank, 1 + std::count_if(list.begin(), list.end(), [&](int s) { return s > list[10]; }));
+    }
+}
+
+// /healthz's source: the store's own word first, else the last commit's outcome, which holds
+// until a commit succeeds; one log line at each turn, however many requests meet it.
+TEST(Leaderboard, TheWriteHealthHoldsALastFailedCommitUntilOneSucceeds) {
+    MemoryStore store;
+    std::mutex linesMutex;
+    std::vector<std::string> lines;
+    Leaderboard board(store, 36000, Leaderboard::kMaxBatch, [&](const std::string& line) {
+        std::lock_guard lock(linesMutex);
+        lines.push_back(line);
+    });
+    EXPECT_TRUE(board.writeHealth().ok());
+    store.failing = true;
+    for (int i = 0; i < 3; ++i) EXPECT_THROW(board.submit({1, "a", "A", 10 + i}), StoreError);
+    EXPECT_EQ(board.writeHealth().problem, "the last commit failed");
+    store.failing = false;
+    EXPECT_EQ(board.writeHealth().problem, "the last commit failed") << "nothing has been written since";
+    {
+        std::lock_guard lock(store.ownMutex);
+        store.own = {"the database does not answer", ""};
+    }
+    EXPECT_EQ(board.writeHealth().problem, "the database does not answer");
+    {
+        std::lock_guard lock(store.ownMutex);
+        store.own = {};
+    }
+    EXPECT_EQ(board.submit({1, "a", "A", 20}).best, 20);
+    EXPECT_TRUE(board.writeHealth().ok());
+    std::lock_guard lock(linesMutex);
+    EXPECT_EQ(lines, (std::vector<std::string>{"store: the last commit failed: disk full", "store: writes succeed again"}));
+}
+
+// Submitted without waiting: each completion comes after its row is committed, and a batch's
+// completions are handed over as one task, however many submitters it holds.
+TEST(Leaderboard, CompletionsComeAfterTheCommitOneDeliveryPerBatch) {
+    MemoryStore store;
+    store.slow = true;
+    Leaderboard board(store, 36000);
+    std::atomic<int> deliveries = 0;
+    board.deliverCompletionsWith([&](std::function<void()> answers) {
+        ++deliveries;
+        answers();  // on the writer, between its commits
+    });
+    constexpr int kSubmissions = 300;
+    std::atomic<int> answered = 0, committedFirst = 0;
+    for (int i = 0; i < kSubmissions; ++i) {
+        const std::string uid = "u" + std::to_string(i % 50);
+        board.submit({1, uid, uid, i}, [&, uid, i](const SubmitOutcome& o) {
+            EXPECT_FALSE(o.error);
+            EXPECT_GE(o.result.best, i);
+            const auto it = store.rows.find({1, uid});
+            committedFirst += it != store.rows.end() && it->second.best >= i;
+            ++answered;
+        });
+    }
+    for (int i = 0; i < 1000 && answered < kSubmissions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(answered, kSubmissions);
+    store.failing = true;
+    std::atomic<int> failed = 0;
+    board.submit({1, "late", "L", 1}, [&](const SubmitOutcome& o) {
+        try {
+            if (o.error) std::rethrow_exception(o.error);
+        } catch (const StoreError&) {
+            ++failed;
+        }
+    });
+    board.stop();
+    EXPECT_EQ(committedFirst, kSubmissions);
+    EXPECT_EQ(failed, 1);
+    EXPECT_LT(deliveries, kSubmissions / 4);
+    EXPECT_EQ(deliveries, store.commits + 1);  // and the failed batch's
+    EXPECT_EQ(board.top(1, 100, 0).total, 50);
 }
 
 TEST(Leaderboard, RefusesSubmissionsAfterStopping) {

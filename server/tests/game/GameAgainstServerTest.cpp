@@ -1,7 +1,7 @@
 // The real game, headless, against a real server process: what a new player's first runs do.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "server/protocol/Records.h"
 #include "support/InProcessServer.h"
 #include "support/ServerProcess.h"
 #include "support/TempDir.h"
@@ -12,7 +12,7 @@
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using Json = nlohmann::ordered_json;
 using testing::gameHeaders;
 using testing::kTestPassword;
 using testing::ServerProcess;
@@ -47,13 +47,15 @@ TEST(GameAgainstServer, AfterTwoDeathsTheBoardHoldsThePlayer) {
     const int firstRun = Json::parse(firstFile)["game"]["bestScore"].get<int>();
     ASSERT_GT(firstRun, 0) << "the first run must score for the board to show it";
 
-    // Each death submitted the best as it stood when that run began: 0, then the first run's.
+    // Each death submitted the best including its own run: the board holds the better of the two.
+    const int best = end["game"]["bestScore"].get<int>();
+    ASSERT_GE(best, firstRun);
     auto r = server.client().Get("/api/score/gethigherscore?appId=1&topN=5&score=0", gameHeaders());
     ASSERT_TRUE(r);
     const Json top = Json::parse(r->body);
     ASSERT_EQ(top["total"], 1) << top.dump() << "\n" << server.log();
     ASSERT_EQ(top["highscore"].size(), 1u);
-    EXPECT_EQ(top["highscore"][0]["score"], firstRun);
+    EXPECT_EQ(top["highscore"][0]["score"], best);
     EXPECT_EQ(server.log().find(kTestPassword), std::string::npos);
     EXPECT_NE(server.log().find("POST /api/score/updatescore 200"), std::string::npos) << server.log();
 }

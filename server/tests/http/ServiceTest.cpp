@@ -1,7 +1,11 @@
 // The server over HTTP on loopback, against every store backend.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "server/protocol/Records.h"
+#include "protocol/AdsMessages.h"
+#include "protocol/Json.h"
+#include "protocol/ScoreMessages.h"
+#include "protocol/Wire.h"
 #include "support/InProcessServer.h"
 #include "support/StoreBackends.h"
 
@@ -15,7 +19,7 @@
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using Json = nlohmann::ordered_json;
 using testing::gameHeaders;
 using testing::InProcessServer;
 using testing::StoreBackend;
@@ -43,8 +47,8 @@ protected:
     httplib::Result submit(const std::string& uid, const std::string& name, int score, int appId = 1) {
         const std::string body = Json{{"uid", uid}, {"username", name}, {"score", score},
                                       {"url", "http://127.0.0.1/x"}}.dump();
-        const std::string query = "appId=" + std::to_string(appId) + "&uid=" + testing::percentEncode(uid) +
-                                  "&username=" + testing::percentEncode(name) +
+        const std::string query = "appId=" + std::to_string(appId) + "&uid=" + protocol::percentEncode(uid) +
+                                  "&username=" + protocol::percentEncode(name) +
                                   "&score=" + std::to_string(score);
         return post(submitPath(query), body);
     }
@@ -92,7 +96,7 @@ TEST_P(Http, ASubmissionIsStoredRankedAndShownInTheTopList) {
     const Json top = topJson(5, 1, "&score=20");
     EXPECT_EQ(top.dump(), R"({"highscore":[{"username":"Bo","score":30},{"username":"Ann","score":12}],"rank":2,"total":2})");
     // Read back with the game's own reply record: extra keys are skipped.
-    const auto msg = top.get<protocol::HighscoreResponseMessage>();
+    const auto msg = protocol::Json::read<protocol::HighscoreResponseMessage>(top.dump());
     ASSERT_EQ(msg.highscore.size(), 2u);
     EXPECT_EQ(msg.highscore[0].username, "Bo");
 
@@ -136,7 +140,10 @@ TEST_P(Http, TopListsHoldAtMostTheAskedNumberUpToAHundred) {
     }
 }
 
-TEST_P(Http, EachAppIsItsOwnBoard) {
+TEST_P(Http, EachListedAppIsItsOwnBoardAndNoOtherHasOne) {
+    ServiceOptions apps;
+    apps.apps = {1, 7, 8};
+    start(apps);
     submit("u", "One", 5, 1);
     submit("u", "Seven", 9, 7);
     EXPECT_EQ(topNames(5, 1), std::vector<std::string>{"One"});
@@ -144,6 +151,24 @@ TEST_P(Http, EachAppIsItsOwnBoard) {
     const Json empty = topJson(5, 8);
     EXPECT_TRUE(empty["highscore"].empty());
     EXPECT_EQ(empty["total"], 0);
+
+    // Any other whole number is no app of ours: no board is made for it, either way.
+    for (const int other : {2, 0, -1, 9, 2147483647}) {
+        SCOPED_TRACE(other);
+        auto s = submit("u", "Other", 3, other);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->status, 404) << s->body;
+        auto t = get("/api/score/gethigherscore?appId=" + std::to_string(other) + "&topN=5");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->status, 404) << t->body;
+        EXPECT_EQ(Json::parse(t->body)["error"], "no such app");
+    }
+    // By default the game's own board alone.
+    start();
+    EXPECT_EQ(topNames(5, 1), std::vector<std::string>{"One"});
+    EXPECT_EQ(get("/api/score/gethigherscore?appId=7&topN=5")->status, 404);
+    // The ads list keeps its own app ids, from the ads file.
+    EXPECT_EQ(get("/DataService.svc/json/GetAdsList?AppId=42")->status, 200);
 }
 
 TEST_P(Http, NamesAreCutToTwentyCharactersAndLoseControlCharacters) {
@@ -153,6 +178,13 @@ TEST_P(Http, NamesAreCutToTwentyCharactersAndLoseControlCharacters) {
         {"\xc2\x85" "c1 control", "c1 control"},
         {"", ""},
         {"a&b c=d", "a&b c=d"},
+        // Characters that reorder or hide text on another player's screen.
+        {"evil\u202Egnp.exe", "evilgnp.exe"},
+        {"\u2066iso\u2069late\u2067d\u2068", "isolated"},
+        {"zero\u200Bwidth\u200D\u2060\uFEFF", "zerowidth"},
+        {"mark\u200E\u200F\u061Cs\u00AD", "marks"},
+        {"tag\U000E0041\U000E007F", "tag"},
+        {"Zoë\u202A\u202B\u202C\u202D line\u2028", "Zoë line"},
     };
     int i = 0;
     for (const auto& [sent, kept] : cases) {
@@ -178,6 +210,7 @@ TEST_P(Http, BadSubmissionsAreRefusedAndChangeNothing) {
     const std::vector<Case> cases = {
         {"negative score", ok, R"({"uid":"x","username":"X","score":-1})", 400},
         {"fractional score", ok, R"({"uid":"x","username":"X","score":12.5})", 400},
+        {"whole score written as a fraction", ok, R"({"uid":"x","username":"X","score":12.0})", 400},
         {"score as text", ok, R"({"uid":"x","username":"X","score":"12"})", 400},
         {"score over the ceiling", ok, R"({"uid":"x","username":"X","score":36001})", 400},
         {"huge score", ok, R"({"uid":"x","username":"X","score":1e300})", 400},
@@ -186,7 +219,11 @@ TEST_P(Http, BadSubmissionsAreRefusedAndChangeNothing) {
         {"empty uid", ok, R"({"uid":"","username":"X","score":1})", 400},
         {"uid with a control character", ok, "{\"uid\":\"a\\u0001\",\"score\":1}", 400},
         {"name not a string", ok, R"({"uid":"x","username":5,"score":1})", 400},
+        {"url not a string", ok, R"({"uid":"x","score":1,"url":5})", 400},
         {"body not JSON", ok, "uid=x&score=1", 400},
+        {"a key given twice", ok, R"({"uid":"x","uid":"known","score":1})", 400},
+        {"the score given twice", ok, R"({"uid":"x","score":1,"score":35000})", 400},
+        {"a key given twice deeper down", ok, R"({"uid":"x","score":1,"extra":{"a":1,"a":2}})", 400},
         {"body a JSON array", ok, "[1,2]", 400},
         {"empty body", ok, "", 400},
         {"invalid UTF-8 in the body", ok, "{\"uid\":\"x\",\"username\":\"\xff\xfe\",\"score\":1}", 400},
@@ -264,10 +301,11 @@ TEST_P(Http, TheAdsListIsJsonInsideJsonWithEveryKey) {
                   R"("Width":600,"Height":300},"PlacementId":0,"Placement":{"PlacementId":0,"PlacementName":""}}],)"
                   R"("AdmobAdUnits":[]}})");
     // The records read it back, and the image it names is served.
-    const auto raw = outer.get<protocol::AdsRawData>();
-    const auto msg = Json::parse(raw.GetAdsListResult).get<protocol::AdsResponseMessage>();
-    ASSERT_EQ(msg.Data.Ads.size(), 1u);
-    const std::string content = msg.Data.Ads[0].Content;
+    const auto raw = protocol::Json::read<protocol::AdsRawData>(r->body);
+    const auto msg = protocol::Json::read<protocol::AdsResponseMessage>(raw.GetAdsListResult);
+    ASSERT_TRUE(msg.Data && msg.Data->Ads);
+    ASSERT_EQ(msg.Data->Ads->size(), 1u);
+    const std::string content = msg.Data->Ads->front().Content.value_or("");
     const auto img = get(content.substr(content.find("/ads/")), {});
     ASSERT_TRUE(img);
     EXPECT_EQ(img->status, 200);
@@ -313,6 +351,17 @@ TEST_P(Http, OtherRoutesAnswer404InJson) {
     auto r = post("/api/score/gethigherscore?appId=1", "{}");
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404);
+    // A route's path is matched letter for letter: a look-alike outside the password's paths
+    // reaches no handler.
+    for (const char* path : {"/DataServiceXsvc/json/GetAdsList?AppId=42", "/DataService.svc/json/GetAdsList/x"}) {
+        SCOPED_TRACE(path);
+        for (const httplib::Headers& headers : {gameHeaders(), httplib::Headers{}}) {
+            auto other = get(path, headers);
+            ASSERT_TRUE(other);
+            EXPECT_NE(other->status, 200) << other->body;
+            EXPECT_TRUE(Json::parse(other->body).contains("error")) << other->body;
+        }
+    }
 }
 
 TEST_P(Http, TheAccessLogHasOneLineWithoutTheQueryPerRequest) {

@@ -1,15 +1,18 @@
 // vantrel-server as an operator runs it: its command line, its password, its signals, kill -9.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "server/protocol/Records.h"
+#include "protocol/Wire.h"
 #include "server/store/Store.h"
 #include "support/InProcessServer.h"
+#include "support/RawClient.h"
 #include "support/ServerProcess.h"
 #include "support/SubmitLoad.h"
 #include "support/StoreBackends.h"
 #include "support/TempDir.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -17,6 +20,7 @@
 #include <csignal>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -24,7 +28,7 @@
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using Json = nlohmann::ordered_json;
 using testing::gameHeaders;
 using testing::kTestPassword;
 using testing::Load;
@@ -127,6 +131,41 @@ TEST_P(ServerOnStore, StopSignalsFinishTheRequestsInFlightAndExitCleanly) {
     }
 }
 
+// Clients that are slow or say nothing do not hold the stop up: they are closed at once, while
+// the submissions in flight are answered and committed.
+TEST(ServerProcess, SigtermWithSlowAndIdleClientsExitsAtOnceAndAnswersWhatIsInFlight) {
+    TempDir dir;
+    ServerProcess server(dir, serveArgs(dir), passwordEnv());
+    ASSERT_TRUE(server.listening()) << server.log();
+    std::string headers;
+    for (const auto& [name, value] : protocol::requestHeaders(kTestPassword)) headers += name + ": " + value + "\r\n";
+    const std::string top = "GET /api/score/gethigherscore?appId=1&topN=5 HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n";
+    std::vector<std::unique_ptr<testing::RawClient>> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(std::make_unique<testing::RawClient>(server.port()));
+        if (i % 3 == 0) {
+            slow.back()->send(top.substr(0, 30));  // a header begun
+        } else if (i % 3 == 1) {
+            slow.back()->send("POST /api/score/updatescore?appId=1 HTTP/1.1\r\nHost: x\r\n" + headers +
+                              "Content-Length: 60\r\n\r\n{\"uid\":");  // a body begun
+        } else {
+            slow.back()->send(top);  // answered, then idle
+            ASSERT_TRUE(slow.back()->reply());
+        }
+    }
+    Load load(server.port(), "t", 4);
+    for (int i = 0; i < 500 && load.acknowledged() < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(load.acknowledged(), 20u);
+    const auto t0 = std::chrono::steady_clock::now();
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(5000), 0) << server.log();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    const auto acked = load.finish();
+    const auto stored = storedBests(dir.file("scores.db"));
+    for (const auto& [uid, best] : acked) EXPECT_GE(stored.count(uid) ? stored.at(uid) : -1, best) << uid;
+    for (auto& c : slow) EXPECT_TRUE(c->closedWithin(std::chrono::milliseconds(100)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ServerOnStore, ::testing::ValuesIn(testing::storeBackends()),
                          testing::backendName);
 
@@ -217,6 +256,69 @@ TEST(ServerProcess, OperatorToolsPrintTheBoardBackItUpAndRemoveAPlayer) {
     auto r = server.client().Get("/api/score/gethigherscore?appId=1&topN=5", gameHeaders());
     ASSERT_TRUE(r);
     EXPECT_EQ(Json::parse(r->body)["highscore"][0]["username"], "ann");
+}
+
+// Two servers on one SQLite file would each answer from a board of their own. The second is
+// refused with one line, by any path to the file, while the moderator's tools keep working; the
+// lock goes with the first server, however it ends.
+TEST(ServerProcess, ASecondServerOnTheSameDatabaseRefusesToStart) {
+    TempDir dir;
+    const std::string db = dir.file("scores.db");
+    ASSERT_EQ(::symlink(db.c_str(), dir.file("link.db").c_str()), 0);
+    auto first = std::make_unique<ServerProcess>(dir, serveArgs(dir), passwordEnv());
+    ASSERT_TRUE(first->listening()) << first->log();
+    {
+        auto c = first->client();
+        ASSERT_EQ(submit(c, "ann", 40)->status, 200);
+    }
+    for (const std::string& path : {db, dir.file("link.db"), dir.path().string() + "/./scores.db"}) {
+        SCOPED_TRACE(path);
+        auto args = serveArgs(path);
+        args.insert(args.end(), {"--port", "0"});
+        const auto second = runServerTool(args, passwordEnv());
+        EXPECT_NE(second.status, 0) << second.out;
+        EXPECT_EQ(second.out.find("listening"), std::string::npos) << second.out;
+        EXPECT_NE(second.out.find("another vantrel-server is serving " + path), std::string::npos) << second.out;
+    }
+    const auto top = runServerTool({"top", "--db", db});
+    EXPECT_EQ(top.status, 0) << top.out;
+    EXPECT_NE(top.out.find("ann"), std::string::npos) << top.out;
+    EXPECT_EQ(runServerTool({"remove", "nobody", "--db", db}).status, 1) << "ran, found no one";
+    EXPECT_EQ(runServerTool({"backup", dir.file("copy.db"), "--db", db}).status, 0);
+
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sig);
+        first->signal(sig);
+        first->wait();
+        first = std::make_unique<ServerProcess>(dir, serveArgs(dir), passwordEnv());
+        EXPECT_TRUE(first->listening()) << first->log();
+    }
+}
+
+// The database deleted under a running server: from then on nothing is acknowledged, /healthz
+// says why, and the log says it once.
+TEST(ServerProcess, ADatabaseDeletedWhileServingIsSaidOnceAndNothingMoreIsAcknowledged) {
+    TempDir dir;
+    const std::string db = dir.file("scores.db");
+    ServerProcess server(dir, serveArgs(dir), passwordEnv());
+    ASSERT_TRUE(server.listening()) << server.log();
+    auto c = server.client();
+    ASSERT_EQ(submit(c, "ann", 40)->status, 200);
+    ASSERT_EQ(std::remove(db.c_str()), 0);
+    for (int i = 0; i < 5; ++i) {
+        EXPECT_EQ(submit(c, "bo", 30 + i)->status, 503);
+        auto h = c.Get("/healthz");
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->status, 503);
+        EXPECT_EQ(Json::parse(h->body)["error"], "the database file was deleted or replaced");
+    }
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(), 0) << server.log();
+    const std::string log = server.log();
+    std::size_t lines = 0;
+    for (std::size_t at = log.find("store: "); at != std::string::npos; at = log.find("store: ", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << log;
+    EXPECT_NE(log.find(db + " is gone"), std::string::npos) << log;
 }
 
 TEST(ServerProcess, CopiesTheGamesPasswordIntoAPrivateFile) {

@@ -1,8 +1,8 @@
 // Several vantrel-server processes on one PostgreSQL database, behind the shipped nginx
 // configuration: each keeps its board in memory and hears the others' writes.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
-#include "server/protocol/Records.h"
 #include "server/store/Store.h"
 #include "support/InProcessServer.h"
 #include "support/PgCluster.h"
@@ -30,7 +30,7 @@
 namespace vantrel::server {
 namespace {
 
-using protocol::Json;
+using Json = nlohmann::ordered_json;
 using testing::gameHeaders;
 using testing::kTestPassword;
 using testing::PgCluster;

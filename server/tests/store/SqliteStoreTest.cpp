@@ -2,9 +2,16 @@
 #include <gtest/gtest.h>
 
 #include "server/store/sqlite/SqliteStore.h"
+#include "support/FileModesApply.h"
+#include "support/FullDisk.h"
 #include "support/TempDir.h"
 
 #include <sqlite3.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <memory>
 
 namespace vantrel::server {
 namespace {
@@ -82,6 +89,93 @@ TEST(SqliteStore, AFailedBatchWritesNothing) {
     EXPECT_EQ(uids, std::vector<std::string>{"kept"});
     // The store is still usable after the failure.
     store.commit(std::vector<PlayerRecord>{{1, "good", "G", 2, 2}});
+}
+
+// What happens to the files under a running store, and what the store makes of it: a write that
+// cannot be kept is refused (never acknowledged), and the write health names the cause where the
+// store can see it.
+TEST(SqliteStore, RefusesWritesThatCannotBeKeptAndSaysWhy) {
+    struct Fault {
+        const char* name;
+        // Does it to the database at the path; it lasts while the result lives.
+        std::function<std::shared_ptr<void>(const std::string& path)> inflict;
+        bool writesFail;
+        const char* problem;  // what writeHealth names meanwhile
+        bool lastsUntilReopened;
+    };
+    const char* lost = "the database file was deleted or replaced";
+    const std::vector<Fault> faults = {
+        {"a moderator's tool opens, writes and closes the file (no fault)",
+         [](const std::string& path) {
+             sideExec(path, "DELETE FROM players WHERE uid = 'nobody'");
+             return nullptr;
+         },
+         false, "", false},
+        {"a full disk", [](const std::string&) { return std::make_shared<testing::FullDisk>(); }, true, "", false},
+        {"the file deleted",
+         [](const std::string& path) {
+             std::remove(path.c_str());
+             return nullptr;
+         },
+         true, lost, true},
+        {"the file replaced by another database",
+         [](const std::string& path) {
+             sideExec(path + ".other", "CREATE TABLE other (x)");
+             std::rename((path + ".other").c_str(), path.c_str());
+             return nullptr;
+         },
+         true, lost, true},
+        {"the -wal file deleted",
+         [](const std::string& path) {
+             std::remove((path + "-wal").c_str());
+             return nullptr;
+         },
+         true, lost, true},
+    };
+    for (const Fault& f : faults) {
+        SCOPED_TRACE(f.name);
+        TempDir dir;
+        const auto path = dir.file("s.db");
+        SqliteStore store(path);
+        store.commit(std::vector<PlayerRecord>{{1, "before", "B", 1, 1}});
+        ASSERT_TRUE(store.writeHealth().ok()) << store.writeHealth().problem;
+        {
+            const auto fault = f.inflict(path);
+            if (f.writesFail) {
+                EXPECT_THROW(store.commit(std::vector<PlayerRecord>{{1, "during", "D", 2, 2}}), StoreError);
+            } else {
+                EXPECT_NO_THROW(store.commit(std::vector<PlayerRecord>{{1, "during", "D", 2, 2}}));
+            }
+            EXPECT_EQ(store.writeHealth().problem, f.problem);
+        }
+        if (f.lastsUntilReopened) {
+            EXPECT_THROW(store.commit(std::vector<PlayerRecord>{{1, "after", "A", 3, 3}}), StoreError);
+            EXPECT_EQ(store.writeHealth().problem, f.problem);
+            EXPECT_FALSE(store.writeHealth().detail.empty());
+        } else {
+            EXPECT_NO_THROW(store.commit(std::vector<PlayerRecord>{{1, "after", "A", 3, 3}}));
+            EXPECT_TRUE(store.writeHealth().ok()) << store.writeHealth().problem;
+        }
+    }
+}
+
+// SQLite opens a file it may not write read-only without a word: the store says so at once,
+// before any submission fails, and still serves what the file holds.
+TEST(SqliteStore, SaysWhenItsFileIsReadOnly) {
+    TempDir dir;
+    const auto path = dir.file("s.db");
+    SqliteStore(path).commit(std::vector<PlayerRecord>{{1, "kept", "K", 1, 1}});
+    ASSERT_EQ(::chmod(path.c_str(), 0444), 0);
+    std::unique_ptr<SqliteStore> store;
+    {
+        testing::FileModesApply modes;
+        store = std::make_unique<SqliteStore>(path);
+    }
+    EXPECT_EQ(store->writeHealth().problem, "the database is read-only");
+    EXPECT_THROW(store->commit(std::vector<PlayerRecord>{{1, "new", "N", 2, 2}}), StoreError);
+    std::vector<std::string> uids;
+    store->loadAll([&](const PlayerRecord& r) { uids.push_back(r.uid); });
+    EXPECT_EQ(uids, std::vector<std::string>{"kept"});
 }
 
 }  // namespace

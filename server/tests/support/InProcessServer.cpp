@@ -1,6 +1,7 @@
 #include "support/InProcessServer.h"
 
-#include <cctype>
+#include "protocol/Wire.h"
+
 #include <chrono>
 #include <fstream>
 #include <stdexcept>
@@ -8,27 +9,9 @@
 namespace vantrel::server::testing {
 
 httplib::Headers gameHeaders(const std::string& password) {
-    return {{"accept", "application/json"},
-            {"accept-encoding", "gzip, deflate"},
-            {"accept-language", "en-US,en;q=0.8"},
-            {"UserName", "Android"},
-            {"Password", password}};
-}
-
-std::string percentEncode(const std::string& s) {
-    static const char* hex = "0123456789ABCDEF";
-    std::string out;
-    for (char ch : s) {
-        const auto c = static_cast<unsigned char>(ch);
-        if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-            out.push_back(ch);
-        } else {
-            out += '%';
-            out += hex[c >> 4];
-            out += hex[c & 15];
-        }
-    }
-    return out;
+    httplib::Headers headers;
+    for (auto& [name, value] : protocol::requestHeaders(password)) headers.emplace(name, value);
+    return headers;
 }
 
 std::string writeAdsFolder(const TempDir& dir) {

@@ -22,10 +22,6 @@ inline constexpr const char* kTestPassword = "7!#;:4-%&.9";
 // The headers the game sends with every request.
 httplib::Headers gameHeaders(const std::string& password = kTestPassword);
 
-// `s` as a query value the way the game writes it: ASCII letters, digits and - . _ ~ kept,
-// every other byte as %XX.
-std::string percentEncode(const std::string& s);
-
 // Writes a small ads folder into `dir`: ads.json (AppId 42, one image ad whose Content is
 // "/ads/house.png") and house.png. Returns the path of ads.json.
 std::string writeAdsFolder(const TempDir& dir);

@@ -1,6 +1,7 @@
 #include "support/SubmitLoad.h"
 
-#include "server/protocol/Records.h"
+#include "protocol/ScoreMessages.h"
+#include "protocol/Wire.h"
 #include "support/InProcessServer.h"
 
 #include <chrono>
@@ -8,8 +9,14 @@
 namespace vantrel::server::testing {
 
 httplib::Result submit(httplib::Client& c, const std::string& uid, int score) {
-    const std::string body = protocol::Json{{"uid", uid}, {"username", uid}, {"score", score}, {"url", ""}}.dump();
-    return c.Post("/api/score/updatescore?appId=1", gameHeaders(), body, "");
+    protocol::SendScore record;
+    record.uid = uid;
+    record.username = uid;
+    record.score = score;
+    record.url = "";
+    const std::string path = std::string(protocol::kSubmitScorePath) + "?" + protocol::kAppIdKey + "=" +
+                             std::to_string(protocol::kScoreAppId);
+    return c.Post(path.c_str(), gameHeaders(), protocol::Json::write(record), "");
 }
 
 Load::Load(int port, const std::string& tag, int threads) {

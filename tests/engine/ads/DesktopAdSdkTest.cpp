@@ -7,6 +7,7 @@
 
 #include "engine/ads/DesktopAdSdk.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/UIScreen.h"
 #include "tests/engine/ui/UIFixture.h"
 
 using engine::ads::AdPosition;
@@ -148,4 +149,30 @@ TEST_F(DesktopAds, WithoutFillTheBannerStaysEmpty) {
     frames(120);
     EXPECT_NE(find("AdBannerTop"), nullptr);
     EXPECT_EQ(find("Ad"), nullptr);
+}
+
+// A keyboard or controller player is never stuck under the interstitial: the focus goes to its
+// close button, and Back closes it before anything of the game's.
+TEST_F(DesktopAds, KeysReachOnlyTheInterstitialsCloseAndBackClosesItFirst) {
+    int below = 0, gameBack = 0;
+    auto& menu = element("Menu", {0, 0, 1080, 1920});
+    auto& play = button("Play", {390, 860, 300, 200}, &below, &menu);
+    auto& screen = menu.addComponent<engine::UIScreen>();
+    screen.firstFocus = engine::Ref<engine::Button>(&play);
+    screen.backOrder = 4;
+    screen.onBack.addListener([&] { ++gameBack; });
+    DesktopAdSdk sdk(setup(true, 0.5));
+    for (const engine::Key close : {engine::Key::Enter, engine::Key::Escape}) {
+        auto ad = sdk.createInterstitial(kUnit);
+        ad->loadAd(AdRequest{});
+        frames(30);
+        ad->show();
+        ASSERT_NE(find("AdInterstitial"), nullptr);
+        EXPECT_EQ(ui_->focusedObject(), find("AdClose"));
+        key(engine::Key::Down);
+        key(close);
+        EXPECT_EQ(find("AdInterstitial"), nullptr) << "closed by " << static_cast<int>(close);
+        EXPECT_EQ(below + gameBack, 0) << "nothing of the game's under it got the key";
+        EXPECT_EQ(ui_->focusedObject(), &play.gameObject()) << "the game's screen has the focus again";
+    }
 }

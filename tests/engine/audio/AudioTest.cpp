@@ -15,7 +15,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/audio/AudioProbe.h"
 #include "engine/null/NullAudioDevice.h"
-#include "engine/sdl/SdlAudioDevice.h"
+#include "engine/desktop/SdlAudioDevice.h"
 #include "tests/support/EngineFixture.h"
 #include "tests/support/ScratchDir.h"
 

@@ -40,7 +40,8 @@ TEST_F(GameFlow, ReadyOnLoadThenTapStartsTheRun) {
     EXPECT_EQ(eng().time().targetFrameRate, 60);
 
     const float x0 = player().gameObject().position().x;
-    pressSpace();
+    // Below the road, clear of the title's buttons.
+    atNextFrame([](engine::Engine& e) { vantrel::tapAt(e, {540, 700}); });
     frames(30);
     EXPECT_EQ(player().Status, PlayerStatus::Ready) << "a tap on the title does nothing by itself";
     EXPECT_NEAR(player().gameObject().position().x, x0, 1e-3);

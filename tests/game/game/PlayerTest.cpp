@@ -118,7 +118,7 @@ TEST_F(Player, NoScoreOrMovementAfterDeath) {
     EXPECT_EQ(flow().score, score);
 }
 
-TEST_F(Player, SpaceATapAndTheControllersSouthButtonJumpAndNoOtherButtonDoes) {
+TEST_F(Player, SpaceEnterATapAndTheControllersSouthButtonJumpAndNoOtherButtonDoes) {
     struct Press {
         const char* what;
         std::function<void(engine::Input&)> feed;
@@ -133,7 +133,9 @@ TEST_F(Player, SpaceATapAndTheControllersSouthButtonJumpAndNoOtherButtonDoes) {
         {"east button",
          [](engine::Input& in) { in.pressPadButton(engine::PadButton::East); in.releasePadButton(engine::PadButton::East); },
          false},
-        {"enter", [](engine::Input& in) { in.pressKey(engine::Key::Enter); in.releaseKey(engine::Key::Enter); }, false},
+        {"enter", [](engine::Input& in) { in.pressKey(engine::Key::Enter); in.releaseKey(engine::Key::Enter); }, true},
+        {"escape", [](engine::Input& in) { in.pressKey(engine::Key::Escape); in.releaseKey(engine::Key::Escape); }, false},
+        {"up", [](engine::Input& in) { in.pressKey(engine::Key::Up); in.releaseKey(engine::Key::Up); }, false},
     };
     startRun();
     for (const Press& p : presses) {

@@ -2,36 +2,18 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "engine/platform/Prefs.h"
+#include "src/core/Settings.h"
 #include "src/core/TagDefine.h"
 #include "src/online/Identity.h"
-#include "src/online/ScoreMessages.h"
 #include "tests/support/OnlineFixture.h"
 
 using namespace vantrel;
 namespace fs = std::filesystem;
-
-TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherByte) {
-    struct Case {
-        std::string in, out;
-    };
-    const Case cases[] = {
-        {"", ""},
-        {"AZaz09-._~", "AZaz09-._~"},
-        {"Ann & Bob", "Ann%20%26%20Bob"},
-        {"a+b=c?d/e#f%", "a%2Bb%3Dc%3Fd%2Fe%23f%25"},
-        {"J\xC3\xBCrgen \xE5\xA4\xAA\xE9\x83\x8E", "J%C3%BCrgen%20%E5%A4%AA%E9%83%8E"},
-        {std::string("\0\x7F\xFF", 3), "%00%7F%FF"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(percentEncode(c.in), c.out) << c.in;
-}
-
-TEST(PercentEncode, SubmissionAddressCarriesFourParametersInOrder) {
-    EXPECT_EQ(SendScore::submissionUrl("http://127.0.0.1:8080", "ab12", "Zoë & me", 12),
-              "http://127.0.0.1:8080/api/score/updatescore?appId=1&uid=ab12&username=Zo%C3%AB%20%26%20me&score=12");
-}
 
 class IdentityTest : public testsupport::OnlineTest {};
 
@@ -57,12 +39,32 @@ TEST_F(IdentityTest, UidIsRandomKeptInTheDataFolderAndRemadeWhenDeleted) {
     EXPECT_NE(third, second);
 }
 
+// The board is public: what goes there untyped names the install, never the machine or its owner.
+TEST_F(IdentityTest, DeviceNameComesFromTheInstallsIdUnlessTheSettingsGiveOne) {
+    char host[256] = {};
+    ASSERT_EQ(::gethostname(host, sizeof host - 1), 0);
+    const std::string name = Identity::deviceName();
+    EXPECT_EQ(name, "Player " + Identity::uid().substr(0, 4));
+    EXPECT_NE(name, std::string(host)) << "the host's name stays off the board";
+    EXPECT_EQ(Identity::deviceName(), name) << "the same name at every call";
+
+    const fs::path file = dataDir_ / "settings.json";
+    std::ofstream(file) << R"({"deviceName": "Kiosk 3"})";
+    ASSERT_TRUE(Settings::instance().load(file.string()));
+    EXPECT_EQ(Identity::deviceName(), "Kiosk 3");
+    Settings::instance().reset();
+
+    fs::remove(dataDir_ / "uid");  // a new install: a new id and a new name with it
+    EXPECT_EQ(Identity::deviceName(), "Player " + Identity::uid().substr(0, 4));
+}
+
 TEST_F(IdentityTest, PlayerNameIsTheDeviceNameUntilOneIsStoredEvenEmpty) {
     auto& prefs = engine::Prefs::instance();
-    EXPECT_FALSE(Identity::deviceName().empty());
     EXPECT_EQ(Identity::playerName(), Identity::deviceName());
     prefs.setString(TagDefine::PlayerName, "");
     EXPECT_EQ(Identity::playerName(), "");
     prefs.setString(TagDefine::PlayerName, "Kim");
     EXPECT_EQ(Identity::playerName(), "Kim");
+    prefs.setString(TagDefine::PlayerName, "Player 0000");
+    EXPECT_EQ(Identity::playerName(), "Player 0000") << "a stored name is kept as it is";
 }

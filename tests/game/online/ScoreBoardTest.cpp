@@ -11,6 +11,7 @@
 #include "engine/net/HttpClient.h"
 #include "engine/platform/Prefs.h"
 #include "engine/ui/InputField.h"
+#include "protocol/Wire.h"
 #include "src/core/Settings.h"
 #include "src/core/TagDefine.h"
 #include "src/online/HighscoreDeathPanel.h"
@@ -31,6 +32,9 @@ std::string listOf(int n) {
                                      R"(","score":)" + std::to_string(100 - i) + "}";
     return s + "]}";
 }
+
+// Arrays nested `depth` deep: 520,000 of them make a reply just within the 1 MiB limit.
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
 
 class ScoreBoard : public testsupport::GameTest {
 protected:
@@ -95,7 +99,7 @@ protected:
 
 }  // namespace
 
-TEST_F(ScoreBoard, DeathSubmitsTheOldBestAndTheDeathPanelFillsTwoSecondsLater) {
+TEST_F(ScoreBoard, DeathSubmitsTheRunsBestAndTheDeathPanelFillsTwoSecondsLater) {
     engine::Prefs::instance().setInt(TagDefine::BestScore, 12);
     engine::Prefs::instance().setString(TagDefine::PlayerName, "Zo\xC3\xAB & Ann Lee");
     setReply(listOf(7));
@@ -115,8 +119,8 @@ TEST_F(ScoreBoard, DeathSubmitsTheOldBestAndTheDeathPanelFillsTwoSecondsLater) {
         sent = submissions_;
     }
     ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].target, "/api/score/updatescore?appId=1&uid=" + uid + "&username=Zo%C3%AB%20%26%20Ann%20Lee&score=12");
-    EXPECT_EQ(sent[0].body, R"({"uid":")" + uid + R"(","username":"Zo)" "\xC3\xAB" R"( & Ann Lee","score":12,"url":")" +
+    EXPECT_EQ(sent[0].target, "/api/score/updatescore?appId=1&uid=" + uid + "&username=Zo%C3%AB%20%26%20Ann%20Lee&score=15");
+    EXPECT_EQ(sent[0].body, R"({"uid":")" + uid + R"(","username":"Zo)" "\xC3\xAB" R"( & Ann Lee","score":15,"url":")" +
                                 srv_.url(sent[0].target) + R"("})");
     EXPECT_EQ(capture_.count("Data to send: SendScore"), 1u);
     EXPECT_EQ(engine::Prefs::instance().getInt(TagDefine::BestScore), 15);
@@ -140,6 +144,34 @@ TEST_F(ScoreBoard, DeathSubmitsTheOldBestAndTheDeathPanelFillsTwoSecondsLater) {
     EXPECT_FALSE(deathPanel.guiMain->activeSelf());
 }
 
+// The submission goes out before the best is raised, yet carries the best including this run:
+// a new best reaches the board at the death that made it.
+TEST_F(ScoreBoard, SubmissionCarriesTheLargerOfTheStoredBestAndThisRun) {
+    struct Case {
+        int stored;  // -1: nothing stored yet
+        int run;
+        int sent;
+    } cases[] = {{-1, 0, 0}, {-1, 4, 4}, {12, 15, 15}, {12, 12, 12}, {12, 7, 12}};
+    for (const Case& c : cases) {
+        if (c.stored < 0) engine::Prefs::instance().openInMemory();
+        else engine::Prefs::instance().setInt(TagDefine::BestScore, c.stored);
+        eng().loadScene(kGameSceneName);
+        settled(2);
+        startRun();
+        frames(5);
+        flow().score = c.run;
+        die();
+        settled(1);
+        std::lock_guard<std::mutex> lock(m_);
+        ASSERT_FALSE(submissions_.empty());
+        const std::string& target = submissions_.back().target;
+        EXPECT_EQ(target.substr(target.rfind("&score=")), "&score=" + std::to_string(c.sent)) << c.stored << "/" << c.run;
+        EXPECT_NE(submissions_.back().body.find(R"("score":)" + std::to_string(c.sent) + ","), std::string::npos)
+            << submissions_.back().body;
+        submissions_.clear();
+    }
+}
+
 TEST_F(ScoreBoard, RowsTakeWhatTheReplyHasAndKeepTheRestOnFailure) {
     settled(70);
     capture_.clear();
@@ -157,9 +189,12 @@ TEST_F(ScoreBoard, RowsTakeWhatTheReplyHasAndKeepTheRestOnFailure) {
         {"<html>busy</html>", {"a=1", "b=2", "c=3", "p3=97", "p4=96"}, 1},
         {R"({"other":1})", {"a=1", "b=2", "c=3", "p3=97", "p4=96"}, 1},
         {R"({"highscore":[{"username":null,"score":5}]})", {"=5", "b=2", "c=3", "p3=97", "p4=96"}, 1},
+        // Read off the frame, and read right: a deep value under a key the list does not have.
+        {listOf(5).substr(0, listOf(5).size() - 1) + R"(,"pad":)" + nested(520000) + "}", five, 0},
+        {nested(520000), five, 1},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(s.reply);
+        SCOPED_TRACE(s.reply.substr(0, 80));
         setReply(s.reply);
         capture_.clear();
         click("rankBtn");
@@ -178,7 +213,8 @@ TEST_F(ScoreBoard, NameFieldStartsWithTheDeviceNameAndStoresEveryKeystroke) {
     EXPECT_EQ(field.text(), Identity::deviceName());
     EXPECT_EQ(HighscoreDeathPanel::Instance().playerName->text(), Identity::deviceName());
     EXPECT_FALSE(prefs.hasKey(TagDefine::PlayerName)) << "filling the field stores nothing";
-    EXPECT_EQ(field.characterLimit, 20);
+    // The field takes as many letters as the server keeps of a name.
+    EXPECT_EQ(static_cast<std::size_t>(field.characterLimit), protocol::kMaxNameChars);
 
     click("rankBtn");
     click("HighscorePanel/playerName");
@@ -248,7 +284,7 @@ TEST_F(ScoreBoard, TwoDeathsWithANameTypedInBetween) {
     }
     std::lock_guard<std::mutex> lock(m_);
     ASSERT_EQ(submissions_.size(), 2u);
-    EXPECT_NE(submissions_[0].target.find("&username=" + percentEncode(device) + "&score=0"), std::string::npos);
-    EXPECT_NE(submissions_[1].target.find("&username=" + percentEncode(device + "!") + "&score=3"), std::string::npos)
+    EXPECT_NE(submissions_[0].target.find("&username=" + percentEncode(device) + "&score=3"), std::string::npos);
+    EXPECT_NE(submissions_[1].target.find("&username=" + percentEncode(device + "!") + "&score=4"), std::string::npos)
         << submissions_[1].target;
 }

@@ -207,14 +207,17 @@ TEST_F(Generator, DrawNeverTakesTheLastParkedAndLaysOnTheNextSlot) {
     EXPECT_EQ(gm.numRoadOnStage, 9);
 }
 
-TEST_F(Generator, ReserveJoinsThePoolAtItsScores) {
+// Requests come every chunk of road, not every point, so the score a request sees skips values:
+// each group joins at the first request at or past its score, once, in the table's order.
+TEST_F(Generator, ReserveJoinsThePoolOnceTheScoreHasReachedItsValue) {
     frames(1);
     auto& gm = generator();
     engine::GameObject& pool = *gm.roadGenerator;
     struct Case {
         int score;
         std::vector<int> released;
-    } cases[] = {{6, {}}, {5, {0}}, {4, {}}, {10, {1, 2}}, {20, {3, 4}}, {30, {5, 6}}, {35, {7, 8}}, {40, {9, 10}}};
+    } cases[] = {{0, {}},  {4, {}},      {6, {0}},    {6, {}},  {7, {}},          {10, {1, 2}}, {10, {}},
+                 {19, {}}, {21, {3, 4}}, {29, {}},    {37, {5, 6, 7, 8}}, {38, {}}, {52, {9, 10}}, {60, {}}};
     engine::GameObject* reserve = scene().find("RoadReserve");
     ASSERT_NE(reserve, nullptr);
     size_t waiting = 0;  // the templates before this one have been released
@@ -226,9 +229,18 @@ TEST_F(Generator, ReserveJoinsThePoolAtItsScores) {
             EXPECT_FALSE(gm.RoadTemplates[i]->activeSelf()) << "released chunks keep their state";
         }
         if (!c.released.empty()) {
-            EXPECT_EQ(pool.child(pool.childCount() - 1), gm.RoadTemplates[c.released.back()].get()) << "released last";
-            waiting = static_cast<size_t>(c.released.back()) + 1;
+            for (size_t k = 0; k < c.released.size(); ++k)
+                EXPECT_EQ(pool.child(pool.childCount() - c.released.size() + k), gm.RoadTemplates[c.released[k]].get())
+                    << "released last, in order, at score " << c.score;
         }
+        // Earlier groups are on the road (below): a request never pulls them back into the pool.
+        for (size_t i = 0; i < waiting; ++i)
+            EXPECT_EQ(gm.RoadTemplates[i]->parent(), flow().roadHolder.get()) << "template " << i << " at score " << c.score;
+        for (int i : c.released) {
+            gm.RoadTemplates[i]->setParent(flow().roadHolder.get(), true);
+            gm.RoadTemplates[i]->setActive(true);
+        }
+        if (!c.released.empty()) waiting = static_cast<size_t>(c.released.back()) + 1;
         for (size_t i = waiting; i < gm.RoadTemplates.size(); ++i)
             EXPECT_EQ(gm.RoadTemplates[i]->parent(), reserve) << "template " << i << " waits past score " << c.score;
     }

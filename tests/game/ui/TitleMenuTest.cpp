@@ -55,25 +55,3 @@ TEST_F(TitleMenu, TopFiveOpensOverTheTitleAndStoreGoesThroughTheStack) {
     EXPECT_EQ(StateMachine::Instance().Count(), 1);
     EXPECT_TRUE(menu().guiMain->activeSelf());
 }
-
-TEST_F(TitleMenu, TheControllersSouthButtonPlaysOnlyWhileTheTitleIsOnTop) {
-    frames(1);
-    click("rankBtn");  // the top five opens over the title, which stays active under it
-    pressSouth();
-    EXPECT_EQ(player().Status, PlayerStatus::Ready);
-    EXPECT_TRUE(HighscorePanel::Instance().guiMain->activeSelf());
-    click("closeBtn");
-
-    click("profileBtn");
-    pressSouth();
-    EXPECT_EQ(player().Status, PlayerStatus::Ready) << "the store hides the title";
-    StateMachine::Instance().PopState();
-
-    pressSouth();
-    EXPECT_EQ(player().Status, PlayerStatus::Play);
-    EXPECT_FALSE(menu().guiMain->activeSelf());
-    EXPECT_EQ(StateMachine::Instance().Count(), 0);
-    frames(1);
-    EXPECT_LT(player().rigid->velocity().y, static_cast<float>(player().jumpPower) / 2)
-        << "the press that starts the run is not also a jump";
-}

@@ -211,10 +211,22 @@ TEST_F(UtilsZindleFiles, LoadJsonFromFileReadsUtf8AndUtf16AndLogsOneLineOnFailur
     }
     EXPECT_TRUE(logs().lines().empty());
 
-    // A lone high surrogate and a dangling odd byte read as replacement characters.
-    const auto broken = UtilsZindle::LoadJsonFromFile(dir_.file("broken.json", {0xFF, 0xFE, 0x00, 0xD8, 'A', 0, 'B'}));
-    ASSERT_TRUE(broken);
-    EXPECT_EQ(*broken, "\xEF\xBF\xBD" "A\xEF\xBF\xBD");
+    // Unpaired surrogates and a dangling odd byte read as replacement characters.
+    const struct {
+        const char* name;
+        std::vector<unsigned char> bytes;
+        const char* text;
+    } broken[] = {
+        {"high.json", {0xFF, 0xFE, 0x00, 0xD8, 'A', 0, 'B'}, "\xEF\xBF\xBD" "A\xEF\xBF\xBD"},
+        {"low.json", {0xFF, 0xFE, 0x00, 0xDC, 'A', 0}, "\xEF\xBF\xBD" "A"},
+        {"last-high.json", {0xFE, 0xFF, 0, 'A', 0xD8, 0x3D}, "A\xEF\xBF\xBD"},
+        {"two-high.json", {0xFF, 0xFE, 0x3D, 0xD8, 0x3D, 0xD8, 0x26, 0xDC}, "\xEF\xBF\xBD" "\xF0\x9F\x90\xA6"},
+    };
+    for (const auto& b : broken) {
+        const auto got = UtilsZindle::LoadJsonFromFile(dir_.file(b.name, b.bytes));
+        ASSERT_TRUE(got) << b.name;
+        EXPECT_EQ(*got, b.text) << b.name;
+    }
 
     const std::string missing = (dir_.path / "missing.json").string();
     EXPECT_FALSE(UtilsZindle::LoadJsonFromFile(missing));

@@ -1,0 +1,56 @@
+#pragma once
+// Internal to the renderer: uploaded copies of textures, keyed by the texture's identity and
+// checked against its version, so a steady frame neither converts nor allocates. A texture
+// changed after it was drawn this frame gets a second copy, so commands recorded earlier keep
+// what they saw. Entries unused for a while are dropped. Used from the render thread only,
+// except textureGone().
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+#include "engine/render/RasterImage.h"
+#include "engine/render/Texture.h"
+
+namespace engine {
+
+class TextureCache {
+public:
+    // The texture's pixels as the rasteriser reads them; the view stays valid until endFrame().
+    RasterImage get(const Texture& tex);
+    void endFrame();  // after the frame's commands have been carried out
+    // Keep half-size copies too (for frames drawn smaller than the reference); off drops them.
+    void setHalfSize(bool on);
+    uint64_t uploads() const { return uploads_; }
+    size_t bytes() const { return bytes_; }
+
+    // Called by a texture that had been drawn as it is destroyed (from any thread).
+    static void textureGone(uint64_t id);
+
+private:
+    struct Pixels {
+        std::vector<uint32_t> px;
+        // An opaque RGBA texture's own bytes already are its premultiplied words: shared with
+        // the texture instead of copied (the texture copies them before it changes them).
+        std::shared_ptr<const std::vector<uint8_t>> shared;
+        std::vector<uint32_t> half;
+        RasterImage view;
+        size_t bytes() const { return (static_cast<size_t>(view.w) * view.h + half.size()) * 4; }
+    };
+    void makeHalf(Pixels& p);
+    struct Entry {
+        uint64_t version = 0;
+        uint64_t lastUsed = ~0ull;
+        Pixels img;
+    };
+    void upload(const Texture& tex, Pixels& into);
+    std::unordered_map<uint64_t, Entry> entries_;
+    std::vector<Pixels> retired_;  // replaced copies still referenced by this frame's commands
+    uint64_t frame_ = 0;
+    uint64_t uploads_ = 0;
+    bool halfSize_ = false;
+    size_t bytes_ = 0;
+};
+
+}  // namespace engine
