@@ -118,6 +118,10 @@ int run(const Options& opt) {
     }
     if (opt.seed) engine::Random::global().seed(*opt.seed);
     if (opt.assets) vantrel::assets::setRoot(*opt.assets);
+    // Before anything is loaded: a file or folder the game may not read would otherwise show
+    // deep in the scene's build, as a placeholder, a misleading error or an abort.
+    if (const std::string why = vantrel::assets::unreadable(vantrel::assets::root()); !why.empty())
+        return fail("cannot read the game's assets: " + why);
     vantrel::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
     setUpAds();
 
