@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -207,9 +208,10 @@ int run(const Options& opt) {
             replay ? &eng.addSystem(std::make_unique<vantrel::Playback>(eng, std::move(*replay))) : nullptr;
         // Every run is recorded: its replay is posted after its score, and --record keeps the first.
         auto& recorder = eng.addSystem(std::make_unique<vantrel::RunRecorder>(eng));
-        bool recordWritten = false;
+        bool recordWritten = false, firstRunEnded = false;
         if (opt.record)
-            recorder.onFirstRun([&](const vantrel::Replay& r) {
+            recorder.onRunEnded([&](const vantrel::Replay& r) {
+                if (std::exchange(firstRunEnded, true)) return;
                 recordWritten = engine::codec::writeFile(*opt.record, r.encode());
                 if (!recordWritten) engine::log("Replay could not be written to " + *opt.record);
             });

@@ -2,6 +2,7 @@
 // a rule is refused with one line that says which, before anything is made from its counts.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
