@@ -12,11 +12,12 @@ Systems assemble(Engine& engine, Backend backend, const std::string& defaultFont
     if (backend.platform) engine.setPlatform(std::move(backend.platform));
     if (backend.clipboard) engine.setClipboard(std::move(backend.clipboard));
     setUrlLauncher(std::move(backend.urlLauncher));
+    engine.jobs().setPickup(backend.jobPickup);
     auto& physics = engine.addSystem(std::make_unique<Physics2D>());
     auto& audio = engine.addSystem(std::make_unique<AudioSystem>(std::move(backend.audio)));
     auto& ui = engine.addSystem(std::make_unique<UISystem>(defaultFont));
     auto& render = engine.addSystem(std::make_unique<RenderSystem>());
-    auto& http = engine.addSystem(std::make_unique<net::HttpClient>());
+    auto& http = engine.addSystem(std::make_unique<net::HttpClient>(net::Limits{}, &engine.jobs()));
     return {physics, audio, ui, render, http};
 }
 

@@ -6,6 +6,7 @@
 #include "engine/audio/AudioDevice.h"
 #include "engine/platform/Platform.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/task/JobQueue.h"
 
 namespace engine {
 
@@ -14,6 +15,9 @@ struct Backend {
     std::unique_ptr<AudioDevice> audio;
     std::unique_ptr<Clipboard> clipboard;
     UrlLauncher urlLauncher;
+    // A window's frames follow the clock and never wait for a worker; the null twins' fixed
+    // frames wait where a job's value is picked up, so a seeded run repeats exactly.
+    JobQueue::Pickup jobPickup = JobQueue::Pickup::Wait;
 };
 
 }  // namespace engine

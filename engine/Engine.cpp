@@ -11,7 +11,8 @@ namespace engine {
 Engine* Engine::current_ = nullptr;
 
 Engine::Engine()
-    : scene_(std::make_unique<Scene>(time_)),
+    : jobs_(std::make_unique<JobQueue>()),
+      scene_(std::make_unique<Scene>(time_)),
       platform_(std::make_unique<NullPlatform>()),
       clipboard_(std::make_unique<NullClipboard>()) {
     if (current_) throw std::logic_error("Only one Engine may exist at a time");

@@ -30,6 +30,7 @@
 #include "engine/input/Input.h"
 #include "engine/platform/Platform.h"
 #include "engine/scene/Scene.h"
+#include "engine/task/JobQueue.h"
 
 namespace engine {
 
@@ -66,6 +67,9 @@ public:
     Scene& scene() { return *scene_; }
     Time& time() { return time_; }
     Input& input() { return input_; }
+    // The worker threads, for work that must not hold up a frame. They outlive the scene and
+    // the systems, whose jobs are dropped as they go.
+    JobQueue& jobs() { return *jobs_; }
 
     // Systems.
     template <class T>
@@ -122,6 +126,7 @@ private:
     void finish(bool stepped);
 
     static Engine* current_;
+    std::unique_ptr<JobQueue> jobs_;  // first, so it goes last
     Time time_;
     Input input_;
     std::unique_ptr<Scene> scene_;

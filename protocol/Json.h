@@ -60,13 +60,15 @@ public:
         WrongKind,   // a value that is not what its field holds (text for a number, 1.5 for a whole one)
         OutOfRange,  // a whole number too large or too small for its field
         Missing,     // thrown by a caller: a value its record needs is absent
+        RepeatedKey, // an object gives one key twice (read with Json::Keys::Unique)
     };
     explicit JsonError(const std::string& what) : JsonError(Kind::Missing, "", what) {}
     JsonError(Kind kind, std::string key, const std::string& what)
         : std::runtime_error(what), kind_(kind), key_(std::move(key)) {}
 
     Kind kind() const { return kind_; }
-    // The path of the value at fault, as "Data.Ads[0].AdId"; empty for the document itself.
+    // The path of the value at fault, as "Data.Ads[0].AdId"; empty for the document itself; for
+    // RepeatedKey, the key given twice.
     const std::string& key() const { return key_; }
 
 private:
@@ -244,15 +246,38 @@ struct Json {
     // A document already parsed (see parse()).
     using Document = nlohmann::json;
 
+    // What an object that gives a key twice means. LastWins is JSON's common reading; Unique
+    // refuses the text (JsonError RepeatedKey, naming the key), for a reader that must not
+    // see a value that another reader of the same text would see differently.
+    enum class Keys { LastWins, Unique };
+
     template <jsondetail::Record R>
     static std::string write(const R& record) {
         return jsondetail::toValue(record).dump();
     }
 
-    // The text as a JSON document of any kind; throws JsonError (NotJson).
-    static Document parse(std::string_view text) {
+    // The text as a JSON document of any kind; throws JsonError (NotJson, or RepeatedKey).
+    static Document parse(std::string_view text, Keys keys = Keys::LastWins) {
         try {
-            return Document::parse(text);
+            if (keys == Keys::LastWins) return Document::parse(text);
+            // The keys seen so far in each object that is open, innermost last.
+            std::vector<std::vector<std::string>> open;
+            return Document::parse(text, [&open](int, nlohmann::json::parse_event_t event, Document& parsed) {
+                using Event = nlohmann::json::parse_event_t;
+                if (event == Event::object_start) {
+                    open.emplace_back();
+                } else if (event == Event::object_end) {
+                    open.pop_back();
+                } else if (event == Event::key) {
+                    auto& seen = open.back();
+                    const std::string& key = parsed.get_ref<const std::string&>();
+                    for (const std::string& k : seen) {
+                        if (k == key) throw JsonError(JsonError::Kind::RepeatedKey, key, "JSON object repeats the key \"" + key + "\"");
+                    }
+                    seen.push_back(key);
+                }
+                return true;
+            });
         } catch (const nlohmann::json::exception& e) {
             throw JsonError(JsonError::Kind::NotJson, "", std::string("JSON parse error: ") + e.what());
         }
@@ -267,8 +292,8 @@ struct Json {
     }
 
     template <jsondetail::Record R>
-    static R read(const std::string& text) {
-        return readDocument<R>(parse(text));
+    static R read(const std::string& text, Keys keys = Keys::LastWins) {
+        return readDocument<R>(parse(text, keys));
     }
 
     template <jsondetail::Record R>

@@ -10,7 +10,7 @@ PACKAGES=(
   libfontconfig-dev libharfbuzz-dev libfribidi-dev
   fonts-wqy-microhei fonts-lohit-deva fonts-hosny-amiri
   clang libclang-rt-14-dev
-  libcpp-httplib-dev libsqlite3-dev wrk
+  libcpp-httplib-dev libsqlite3-dev wrk libboost-dev
   postgresql libpqxx-dev nginx
   python3
   desktop-file-utils curl

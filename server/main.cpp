@@ -23,6 +23,7 @@
 
 #include <pthread.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <atomic>
@@ -79,6 +80,15 @@ std::string defaultAdsFile() {
     return found;
 }
 
+// Every connection is a descriptor: take all the kernel allows this process (the hard limit,
+// which the operator sets: LimitNOFILE in the systemd unit, ulimit -Hn elsewhere).
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) say("warning: cannot raise the open-file limit");
+}
+
 int serve(const ServiceOptions& base, const std::string& db, const std::string& dbPass,
           const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile) {
     ServiceOptions options = base;
@@ -92,6 +102,7 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     sigaddset(&stopSignals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
     ::signal(SIGPIPE, SIG_IGN);
+    raiseDescriptorLimit();
 
     const AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
     if (!adsFile.empty()) say("ads: " + adsFile);
@@ -199,8 +210,25 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(0, 10'000'000))->capture_default_str();
     app.add_option("--password-file", passwordFile,
                    "file holding the service password (else VANTREL_SERVICE_PASSWORD)");
-    app.add_option("--threads", options.threads, "requests served at once")
-        ->check(CLI::Range(2, 1024))->capture_default_str();
+    app.add_option("--io-threads", options.ioThreads,
+                   "event loops that own the connections and run the handlers that never wait")
+        ->check(CLI::Range(1, 64))->capture_default_str();
+    app.add_option("--threads", options.threads,
+                   "workers for the handlers that may wait on the disk (health check, ad images)")
+        ->check(CLI::Range(1, 1024))->capture_default_str();
+    app.add_option("--header-timeout-ms", options.headerTimeoutMs,
+                   "time a request's whole header block may take, from its first byte")
+        ->check(CLI::Range(1, 600000))->capture_default_str();
+    app.add_option("--body-timeout-ms", options.bodyTimeoutMs, "time a request's whole body may take")
+        ->check(CLI::Range(1, 600000))->capture_default_str();
+    app.add_option("--idle-timeout-ms", options.idleTimeoutMs,
+                   "time a kept-alive connection may wait for its next request")
+        ->check(CLI::Range(1, 600000))->capture_default_str();
+    app.add_option("--max-connections-per-address", options.maxConnectionsPerAddress,
+                   "open connections one client address may hold (0: no cap; trusted proxies have none)")
+        ->capture_default_str();
+    app.add_option("--apps", options.apps, "the app ids that have score boards (comma-separated)")
+        ->delimiter(',')->capture_default_str();
     app.add_option("--address-rate", options.addressRate, "requests per second per client address (0: no limit)")
         ->check(CLI::NonNegativeNumber)->capture_default_str();
     app.add_option("--address-burst", options.addressBurst, "requests one address may send at once")

@@ -3,6 +3,9 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -35,6 +38,13 @@ void ensureInit() {
     // of being opened and closed around every call.
     static const int loaded = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);
     (void)loaded;
+    // SDL shares one description of a pixel format among the surfaces of that format and frees
+    // it with the last of them. Held for the process, the two formats the codec works in are
+    // not made and freed again around every call on every worker.
+    static const SDL_PixelFormat* const rgb = SDL_AllocFormat(SDL_PIXELFORMAT_RGB24);
+    static const SDL_PixelFormat* const rgba = SDL_AllocFormat(SDL_PIXELFORMAT_RGBA32);
+    (void)rgb;
+    (void)rgba;
 }
 
 // An SDL stream that appends to a byte vector: the encoders write through it, so nothing goes
@@ -249,11 +259,14 @@ std::vector<uint8_t> encodeJpeg(const Texture& tex, int quality, std::string* er
 }
 
 bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-    // Written beside the target and renamed over it, so a reader never sees half a file.
+    // Written beside the target and renamed over it, so a reader never sees half a file. The
+    // side file is this write's own: two writes of one file at once (two workers saving the
+    // same name) must not write into each other's.
+    static std::atomic<uint64_t> writes{0};
     std::error_code ec;
     const std::filesystem::path target(path);
     std::filesystem::path tmp = target;
-    tmp += ".tmp";
+    tmp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(writes.fetch_add(1));
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
         if (!out) return false;

@@ -13,6 +13,7 @@ std::optional<Backend> desktopBackend(const WindowOptions& window) {
     b.audio = makeSdlAudioDevice();
     b.clipboard = makeSdlClipboard();
     b.urlLauncher = launchDetached;
+    b.jobPickup = JobQueue::Pickup::WhenReady;
     return b;
 }
 

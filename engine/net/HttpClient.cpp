@@ -11,6 +11,7 @@
 
 #include "engine/codec/Image.h"
 #include "engine/codec/ImageHeader.h"
+#include "engine/core/Log.h"
 
 namespace engine::net {
 
@@ -20,17 +21,24 @@ struct Transfer {
     HttpClient* client = nullptr;  // null once the transfer has left the client
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
-    std::string data;
+    std::string data;  // the body as it comes in; moved to `body` at the end
     size_t limit = 0;
     int maxSide = 0;
+    BodyUse use = BodyUse::Text;
     bool overLimit = false;
     bool done = false;
     bool ok = false;
     long status = 0;
     std::string error;
     char errbuf[CURL_ERROR_SIZE] = {};
-    mutable bool decoded = false;
-    mutable TexturePtr texture;
+
+    // Once done: what text() gives, shared with the work on it so that neither has to wait
+    // for the other to let go of it.
+    std::shared_ptr<const std::string> body;
+    std::function<void(const std::string&)> readBody;
+    Job<TexturePtr> decoding;
+    Job<void> reading;
+    TexturePtr texture;
 
     void releaseCurl() {
         if (easy) curl_easy_cleanup(easy);
@@ -72,6 +80,40 @@ const std::string& emptyText() {
     return empty;
 }
 
+// On a worker, or inside poll() for a client without workers.
+TexturePtr decodeBody(const std::string& body, int maxSide) {
+    const std::vector<uint8_t> bytes(body.begin(), body.end());
+    const auto size = imageSize(bytes);
+    if (!size || size->first > maxSide || size->second > maxSide) return nullptr;
+    codec::DecodeResult r = codec::decodeImage(bytes);
+    // The header may lie about the size; the decoded pixels are what counts.
+    if (!r.texture || r.texture->width() > maxSide || r.texture->height() > maxSide) return nullptr;
+    return std::move(r.texture);
+}
+
+void readerFailed(const std::string& why) { logError("An HTTP reply's reader failed: " + why); }
+
+// Takes what the workers made of the body, once all of it is there.
+bool bodyReady(Transfer& t) {
+    if (t.decoding) {
+        if (!t.decoding.ready()) return false;
+        try {
+            t.texture = t.decoding.take();
+        } catch (const std::exception&) {
+            t.texture = nullptr;  // abandoned at quit
+        }
+    }
+    if (t.reading) {
+        if (!t.reading.ready()) return false;
+        try {
+            t.reading.take();
+        } catch (const std::exception& e) {
+            readerFailed(e.what());
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 std::optional<std::pair<int, int>> imageSize(const std::vector<uint8_t>& b) {
@@ -84,34 +126,22 @@ HttpRequest::~HttpRequest() {
     if (t_ && t_->client) t_->client->drop(*t_);
 }
 
-bool HttpRequest::isDone() const { return t_->done; }
+bool HttpRequest::isDone() const { return t_->done && bodyReady(*t_); }
 bool HttpRequest::succeeded() const { return t_->done && t_->ok; }
 long HttpRequest::status() const { return t_->status; }
 std::string HttpRequest::error() const { return t_->error; }
 
 const std::string& HttpRequest::text() const {
-    if (!t_->done || !t_->ok || t_->overLimit) return emptyText();
-    return t_->data;
+    if (!t_->done || !t_->ok || t_->overLimit || !t_->body) return emptyText();
+    return *t_->body;
 }
 
 TexturePtr HttpRequest::texture() const {
-    const Transfer& t = *t_;
-    if (!t.done || !t.ok || t.overLimit) return nullptr;
-    if (!t.decoded) {
-        t.decoded = true;
-        const std::vector<uint8_t> bytes(t.data.begin(), t.data.end());
-        const auto size = imageSize(bytes);
-        if (size && size->first <= t.maxSide && size->second <= t.maxSide) {
-            codec::DecodeResult r = codec::decodeImage(bytes);
-            // The header may lie about the size; the decoded pixels are what counts.
-            if (r.texture && r.texture->width() <= t.maxSide && r.texture->height() <= t.maxSide)
-                t.texture = std::move(r.texture);
-        }
-    }
-    return t.texture;
+    if (!isDone()) return nullptr;
+    return t_->texture;
 }
 
-HttpClient::HttpClient(Limits limits) : limits_(limits) {
+HttpClient::HttpClient(Limits limits, JobQueue* jobs) : limits_(limits), jobs_(jobs) {
     globalInit();
     epoll_ = ::epoll_create1(EPOLL_CLOEXEC);
     multi_ = curl_multi_init();
@@ -174,10 +204,13 @@ HttpRequestPtr HttpClient::start(const RequestOptions& options) {
     auto t = std::make_shared<Transfer>();
     t->limit = options.use == BodyUse::Image ? limits_.maxImageBytes : limits_.maxTextBytes;
     t->maxSide = limits_.maxImageSide;
+    t->use = options.use;
+    t->readBody = options.readBody;
     auto failNow = [&](std::string why) {
         t->done = true;
         t->error = std::move(why);
         t->releaseCurl();
+        workOnBody(*t);
         return std::make_unique<HttpRequest>(t);
     };
 
@@ -272,7 +305,29 @@ void HttpClient::finish(Transfer& t, int code) {
         t.data.clear();
     }
     t.done = true;
+    workOnBody(t);
     drop(t);
+}
+
+void HttpClient::workOnBody(Transfer& t) {
+    t.body = std::make_shared<const std::string>(t.ok && !t.overLimit ? std::move(t.data) : std::string());
+    t.data = std::string();
+    const bool image = t.use == BodyUse::Image && t.ok && !t.overLimit;
+    std::function<void(const std::string&)> reader = std::move(t.readBody);
+    t.readBody = nullptr;
+    if (!jobs_) {
+        if (image) t.texture = decodeBody(*t.body, t.maxSide);
+        if (reader) {
+            try {
+                reader(*t.body);
+            } catch (const std::exception& e) {
+                readerFailed(e.what());
+            }
+        }
+        return;
+    }
+    if (image) t.decoding = jobs_->submit([body = t.body, side = t.maxSide] { return decodeBody(*body, side); });
+    if (reader) t.reading = jobs_->submit([body = t.body, reader = std::move(reader)] { reader(*body); });
 }
 
 void HttpClient::drop(Transfer& t) {

@@ -17,9 +17,15 @@
 //   - a header whose name or value holds a line break is refused: the request finishes at
 //     once, failed, and nothing is sent
 // Requests still running when the client goes (the engine quits) are dropped at once.
+//
+// What is made of a body once it has all come (an image decoded, a reply read by the caller's
+// `readBody`) is made on the engine's workers when the client has them (JobQueue.h), and a
+// request counts as done only when that is finished too: the frame that sees it done finds the
+// texture, or the caller's reading, ready. Without workers it is made inside poll().
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +34,7 @@
 
 #include "engine/Engine.h"
 #include "engine/render/Texture.h"
+#include "engine/task/JobQueue.h"
 
 namespace engine::net {
 
@@ -51,6 +58,10 @@ struct RequestOptions {
     // Sent after the given headers when there is a body; empty sends none.
     std::string contentType;
     BodyUse use = BodyUse::Text;
+    // Called once with what text() will give (the empty text after a failure), on a worker,
+    // before the request counts as done. It runs while the frame goes on, so it may use its
+    // argument and what it owns, nothing else; what it raises is logged and dropped.
+    std::function<void(const std::string& body)> readBody;
 };
 
 namespace detail {
@@ -65,6 +76,8 @@ public:
     HttpRequest(const HttpRequest&) = delete;
     HttpRequest& operator=(const HttpRequest&) = delete;
 
+    // The reply has come and what is made of its body is ready. Under JobQueue::Pickup::Wait
+    // this waits for that work once the reply is in; otherwise it never waits.
     bool isDone() const;
     // The transfer completed without a transport error (any HTTP status).
     bool succeeded() const;
@@ -72,8 +85,8 @@ public:
     std::string error() const;    // the transport error, empty when none
     // The body as text: empty while running, after a failure, or when over the limit.
     const std::string& text() const;
-    // The body decoded as a PNG or JPEG image; null while running, after a failure, over a
-    // limit, or when the bytes are no image. Decoded once, on the first call.
+    // For BodyUse::Image, the body decoded as a PNG or JPEG image; null until isDone(), after
+    // a failure, over a limit, or when the bytes are no image.
     TexturePtr texture() const;
 
 private:
@@ -84,7 +97,8 @@ using HttpRequestPtr = std::unique_ptr<HttpRequest>;
 
 class HttpClient : public System {
 public:
-    explicit HttpClient(Limits limits = {});
+    // `jobs`, when given, must outlive the client; without it, bodies are worked on in poll().
+    explicit HttpClient(Limits limits = {}, JobQueue* jobs = nullptr);
     ~HttpClient() override;
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -108,11 +122,13 @@ private:
     friend class HttpRequest;
     void drop(detail::Transfer& t);
     void finish(detail::Transfer& t, int code);
+    void workOnBody(detail::Transfer& t);
     void collectFinished();
     static int onSocket(void* easy, int fd, int what, void* self, void* socketData);
     static int onTimer(void* multi, long timeoutMs, void* self);
 
     Limits limits_;
+    JobQueue* jobs_ = nullptr;
     void* multi_ = nullptr;  // CURLM*, kept opaque so no curl header leaks out of the engine
     int epoll_ = -1;
     bool timerSet_ = false;

@@ -152,7 +152,7 @@ void RenderSystem::Impl::visit(GameObject& o) {
     for (const auto& cp : o.components()) {
         Component* c = cp.get();
         if (!c->alive()) continue;
-        if (auto* r = dynamic_cast<Renderer*>(c)) {
+        if (auto* r = componentCast<Renderer>(c)) {
             // A renderer enabled before this system existed joins now.
             if (r->live_ && !r->system_) self.registerRenderer(r);
             if (r->system_ != &self) continue;
@@ -160,10 +160,10 @@ void RenderSystem::Impl::visit(GameObject& o) {
             if (r->enabled)
                 draws.push_back({r->renderQueue(), self.sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
                                  r->sceneIndex_, r});
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
+        } else if (auto* ps = componentCast<ParticleSystem>(c)) {
             systems.push_back(ps);
         } else if (!camera) {
-            if (auto* cam = dynamic_cast<Camera*>(c)) camera = cam;
+            if (auto* cam = componentCast<Camera>(c)) camera = cam;
         }
     }
     const auto& kids = o.children();
@@ -218,8 +218,8 @@ void RenderSystem::Impl::record() {
         const View v = viewOf(camera);
         std::sort(draws.begin(), draws.end());
         for (const DrawItem& d : draws) {
-            if (auto* sr = dynamic_cast<SpriteRenderer*>(d.renderer)) drawSprite(*sr, v);
-            else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(d.renderer)) drawParticles(*pr, v);
+            if (auto* sr = componentCast<SpriteRenderer>(d.renderer)) drawSprite(*sr, v);
+            else if (auto* pr = componentCast<ParticleSystemRenderer>(d.renderer)) drawParticles(*pr, v);
         }
     } else {
         cmds.clear(Color::black());
@@ -330,18 +330,27 @@ void RenderSystem::stepEnd(Engine& engine) {
     // behaves as a drawn one, and a window's frame of several steps as several headless ones.
     const float dt = engine.time().deltaTime;
     if (!(dt > 0)) return;
+    if (!enabled_) {
+        // Undrawn, nothing else needs the look over the scene.
+        for (ParticleSystem* ps : ParticleSystem::enabledSystems())
+            if (&ps->scene() == &engine.scene()) ps->simulate(dt);
+        return;
+    }
     impl_->collect(engine);
     impl_->collectedThisStep = true;
     for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
 }
 
 void RenderSystem::renderPhase(Engine& engine) {
+    if (!enabled_) {
+        impl_->changed = false;
+        return;
+    }
     // Nothing changes the scene between a step's end and the draw after it: what the step
     // collected is still the scene.
     if (!impl_->collectedThisStep) impl_->collect(engine);
     impl_->collectedThisStep = false;
-    if (enabled_) impl_->draw(false);
-    else impl_->changed = false;
+    impl_->draw(false);
 }
 
 void RenderSystem::render(Engine& engine) {

@@ -201,3 +201,42 @@ TEST(Json, ADocumentParsedOnceReadsAsTheTextWould) {
     EXPECT_THROW(Json::parse("{"), JsonError);
     EXPECT_THROW(Json::readDocument<Sample>(Json::Document::array()), JsonError);
 }
+
+// Read for a record, a key given twice is either JSON's usual last-one-wins or, asked for,
+// a fault naming the key; the same key in different objects is no repeat.
+TEST(Json, ARepeatedKeyIsRefusedWhenKeysMustBeUnique) {
+    struct Case {
+        const char* text;
+        const char* repeated;  // nullptr: accepted in both modes
+    };
+    const std::vector<Case> cases = {
+        {R"({"status":"a","status":"b"})", "status"},
+        {R"({"code":1,"items":[{"n":1,"name":"x","n":2}]})", "n"},
+        {R"({"nested":{"name":"a"},"maybe":{"name":"b"},"status":"s"})", nullptr},
+        {R"({"items":[{"n":1},{"n":2}],"nested":{"n":3}})", nullptr},
+        {R"({"a":{"b":{"c":1,"c":2}}})", "c"},
+        {R"({"status":"a","stat\u0075s":"b"})", "status"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_NO_THROW(Json::read<Sample>(c.text));
+        if (!c.repeated) {
+            EXPECT_NO_THROW(Json::parse(c.text, Json::Keys::Unique));
+            continue;
+        }
+        try {
+            Json::read<Sample>(std::string(c.text), Json::Keys::Unique);
+            ADD_FAILURE() << "accepted";
+        } catch (const JsonError& e) {
+            EXPECT_EQ(e.kind(), JsonError::Kind::RepeatedKey);
+            EXPECT_EQ(e.key(), c.repeated);
+        }
+    }
+    // Malformed text is still malformed text.
+    try {
+        Json::parse(R"({"a":1,"b")", Json::Keys::Unique);
+        ADD_FAILURE() << "accepted";
+    } catch (const JsonError& e) {
+        EXPECT_EQ(e.kind(), JsonError::Kind::NotJson);
+    }
+}

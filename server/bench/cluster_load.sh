@@ -76,7 +76,7 @@ start_nginx() {  # port, upstream ports...
   local port=$1; shift
   mkdir -p "$WORK/nginx"
   local servers=""
-  for p in "$@"; do servers+="    server 127.0.0.1:$p max_fails=1 fail_timeout=2s;\n"; done
+  for p in "$@"; do servers+="    server 127.0.0.1:$p max_fails=1 fail_timeout=2s max_conns=1024;\n"; done
   sed -e '/server 127\.0\.0\.1:[0-9]*/d' -e "s|upstream vantrel {|upstream vantrel {\n$servers|" \
       -e '/listen \[::\]:80;/d' -e "s|listen 80;|listen 127.0.0.1:$port backlog=4096;|" \
       server/deploy/vantrel-nginx.conf > "$WORK/nginx/vantrel.conf"

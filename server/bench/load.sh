@@ -1,22 +1,28 @@
 #!/usr/bin/env bash
 # Load benchmark of vantrel-server: a board of PLAYERS (default 1,000,000) players, wrk with 64
 # connections on loopback for the top five, then for submissions, then a static file of the
-# same size as the top-five reply served by the same library (the ceiling). Prints req/s,
-# p99 latency and the server's memory. Heavy: not part of the test suite.
+# same size as the top-five reply served by the server's own connection layer with no handler
+# work (the ceiling). Prints req/s, p99 latency and the server's memory. Heavy: not part of the
+# test suite.
 #
 #   server/bench/load.sh [PLAYERS] [SECONDS]
+# BUILD (default build) names the build tree, so that one run can measure another build;
+# CONNECTIONS (default 64) sets wrk's connections; SERVER_ARGS adds server options.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 PLAYERS=${1:-1000000}
 SECONDS_EACH=${2:-15}
-CONNECTIONS=64
+CONNECTIONS=${CONNECTIONS:-64}
 THREADS=4
+BUILD=${BUILD:-build}
 PORT=${BENCH_PORT:-18080}
 CEILING_PORT=$((PORT + 1))
 
-bash scripts/install-deps.sh
-cmake -S . -B build -G Ninja >/dev/null
-cmake --build build -j6 --target vantrel-server seed_board static_ceiling >/dev/null
+if [ "$BUILD" = build ]; then
+  bash scripts/install-deps.sh
+  cmake -S . -B build -G Ninja >/dev/null
+  cmake --build build -j6 --target vantrel-server seed_board static_ceiling >/dev/null
+fi
 
 WORK=$(mktemp -d /tmp/vantrel-load-XXXXXX)
 SERVER_PID=""
@@ -36,10 +42,11 @@ BENCH_PASSWORD=$(cat "$WORK/password")
 export BENCH_PLAYERS=$PLAYERS
 
 echo "seeding $PLAYERS players..."
-./build/server/seed_board "$WORK/scores.db" "$PLAYERS" >/dev/null
+"./$BUILD/server/seed_board" "$WORK/scores.db" "$PLAYERS" >/dev/null
 
-./build/server/vantrel-server --port "$PORT" --db "$WORK/scores.db" --password-file "$WORK/password" \
-  --address-rate 0 --uid-rate 0 2>"$WORK/server.log" &
+# shellcheck disable=SC2086
+"./$BUILD/server/vantrel-server" --port "$PORT" --db "$WORK/scores.db" --password-file "$WORK/password" \
+  --address-rate 0 --uid-rate 0 ${SERVER_ARGS:-} 2>"$WORK/server.log" &
 SERVER_PID=$!
 for _ in $(seq 1 600); do
   grep -q "listening on" "$WORK/server.log" && break
@@ -65,11 +72,11 @@ run_wrk "top five" -s server/bench/top.lua "http://127.0.0.1:$PORT"
 run_wrk "submissions" -s server/bench/submit.lua "http://127.0.0.1:$PORT"
 echo "server memory after the runs: $(rss $SERVER_PID) (peak $(peak $SERVER_PID))"
 
-# The ceiling: the top-five reply's own bytes, as a static file through the same library.
+# The ceiling: the top-five reply's own bytes, as a static file through the same connection layer.
 mkdir -p "$WORK/static"
 curl_reply=$(exec 3<>/dev/tcp/127.0.0.1/"$PORT"; printf 'GET /api/score/gethigherscore?appId=1&topN=5&score=1234 HTTP/1.1\r\nHost: x\r\nPassword: %s\r\nConnection: close\r\n\r\n' "$BENCH_PASSWORD" >&3; cat <&3)
 printf '%s' "${curl_reply#*$'\r\n\r\n'}" > "$WORK/static/top.json"
-./build/server/static_ceiling "$WORK/static" "$CEILING_PORT" 128 2>/dev/null &
+"./$BUILD/server/static_ceiling" "$WORK/static" "$CEILING_PORT" 2>/dev/null &
 CEILING_PID=$!
 sleep 0.5
 run_wrk "ceiling" "http://127.0.0.1:$CEILING_PORT/top.json"

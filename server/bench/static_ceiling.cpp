@@ -1,31 +1,64 @@
-// static_ceiling: serves one folder with the same HTTP library and thread count as
-// vantrel-server, as the ceiling the load benchmark compares against.
+// static_ceiling: the files of one folder, read once and served from memory by vantrel-server's
+// own connection layer with the same event loops and workers, as the ceiling the load
+// benchmark compares against: what the server costs beyond its handlers.
 //
-//   static_ceiling DIR PORT [THREADS]
-#include <httplib.h>
+//   static_ceiling DIR PORT [WORKERS] [IO_THREADS]
+#include "server/http/HttpServer.h"
 
-#include <sys/socket.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
-
-// The same full-size listen backlog as vantrel-server.
-struct Server : httplib::Server {
-    bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
-};
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <thread>
 
 int main(int argc, char** argv) {
+    using namespace vantrel::server;
     if (argc < 3) {
-        std::fprintf(stderr, "usage: static_ceiling DIR PORT [THREADS]\n");
+        std::fprintf(stderr, "usage: static_ceiling DIR PORT [WORKERS] [IO_THREADS]\n");
         return 2;
     }
-    const std::size_t threads = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : 128;
-    Server http;
-    http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http.set_keep_alive_max_count(10000);
-    http.set_tcp_nodelay(true);
-    if (!http.set_mount_point("/", argv[1])) return 1;
+    std::map<std::string, std::string, std::less<>> files;
+    for (const auto& entry : std::filesystem::directory_iterator(argv[1])) {
+        if (!entry.is_regular_file()) continue;
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        std::string path = "/";
+        path += entry.path().filename().string();
+        files[path] = ss.str();
+    }
+    HttpLimits limits;
+    const HttpLimits defaults;
+    limits.workers = argc > 3 ? std::strtoul(argv[3], nullptr, 10) : defaults.workers;
+    limits.ioThreads = argc > 4 ? std::strtoul(argv[4], nullptr, 10) : defaults.ioThreads;
+    limits.maxConnectionsPerAddress = 0;
+    HttpServer http(limits, [&files](const Request& req, Responder reply) {
+        Response res;
+        if (const auto it = files.find(req.path); it != files.end()) {
+            res.body = it->second;
+            res.contentType = "application/json; charset=utf-8";
+        } else {
+            res.status = 404;
+        }
+        reply(std::move(res));
+    });
+    if (!http.bind("127.0.0.1", std::atoi(argv[2]))) return 1;
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGTERM);
+    sigaddset(&stop, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    std::thread signals([&] {
+        int sig = 0;
+        sigwait(&stop, &sig);
+        http.stop();
+    });
     std::fprintf(stderr, "static_ceiling: serving %s on 127.0.0.1:%s\n", argv[1], argv[2]);
-    if (!http.bind_to_port("127.0.0.1", std::atoi(argv[2])) || !http.widenBacklog()) return 1;
-    return http.listen_after_bind() ? 0 : 1;
+    http.run();
+    signals.join();
+    return 0;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <exception>
+#include <future>
 #include <utility>
 
 namespace vantrel::server {
@@ -141,16 +142,34 @@ Board& Leaderboard::boardOf(std::int32_t appId) {
     return *slot;
 }
 
-SubmitResult Leaderboard::submit(Submission s) {
-    std::future<SubmitResult> result;
+void Leaderboard::submit(Submission s, Completion done) {
+    bool wasEmpty;
     {
         std::lock_guard lock(queueMutex_);
         if (stopping_) throw Stopped();
-        queue_.push_back({std::move(s), {}});
-        result = queue_.back().done.get_future();
+        wasEmpty = queue_.empty();
+        queue_.push_back({std::move(s), std::move(done)});
     }
-    queueReady_.notify_one();
-    return result.get();
+    // The writer sleeps only on an empty queue.
+    if (wasEmpty) queueReady_.notify_one();
+}
+
+SubmitResult Leaderboard::submit(Submission s) {
+    std::promise<SubmitResult> result;
+    auto future = result.get_future();
+    submit(std::move(s), [&result](const SubmitOutcome& o) {
+        if (o.error) {
+            result.set_exception(o.error);
+        } else {
+            result.set_value(o.result);
+        }
+    });
+    return future.get();
+}
+
+void Leaderboard::deliverCompletionsWith(std::function<void(std::function<void()>)> deliver) {
+    std::lock_guard lock(queueMutex_);
+    deliver_ = std::move(deliver);
 }
 
 TopList Leaderboard::top(std::int32_t appId, std::size_t n, std::int64_t score) const {
@@ -197,6 +216,7 @@ void Leaderboard::stop() {
 void Leaderboard::run() {
     std::vector<Pending> batch;
     for (;;) {
+        std::function<void(std::function<void()>)> deliver;
         {
             std::unique_lock lock(queueMutex_);
             queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
@@ -205,20 +225,32 @@ void Leaderboard::run() {
             batch.assign(std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
+            deliver = deliver_;
         }
-        writeBatch(batch);
+        auto answers = std::make_shared<std::vector<std::pair<Completion, SubmitOutcome>>>(writeBatch(batch));
         batch.clear();
+        auto task = [answers] {
+            for (auto& [done, outcome] : *answers) done(outcome);
+        };
+        if (deliver) {
+            deliver(std::move(task));
+        } else {
+            task();
+        }
     }
 }
 
-void Leaderboard::writeBatch(std::vector<Pending>& batch) {
+std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writeBatch(std::vector<Pending>& batch) {
+    std::vector<std::pair<Completion, SubmitOutcome>> answers;
+    answers.reserve(batch.size());
     std::vector<PlayerRecord> rows;
     rows.reserve(batch.size());
     try {
         const std::vector<std::int64_t> shared = store_.claimOrder(batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i) {
-            const Submission& s = batch[i].submission;
-            rows.push_back({s.appId, s.uid, s.username, s.score, shared.empty() ? nextReached_++ : shared.at(i)});
+            Submission& s = batch[i].submission;
+            rows.push_back({s.appId, std::move(s.uid), std::move(s.username), s.score,
+                            shared.empty() ? nextReached_++ : shared.at(i)});
         }
         store_.commit(rows);
     } catch (...) {
@@ -236,8 +268,8 @@ void Leaderboard::writeBatch(std::vector<Pending>& batch) {
             lastCommitFailure_ = failure;
             report(failure);
         }
-        for (Pending& p : batch) p.done.set_exception(error);
-        return;
+        for (Pending& p : batch) answers.emplace_back(std::move(p.done), SubmitOutcome{{}, error});
+        return answers;
     }
     {
         std::lock_guard lock(healthMutex_);
@@ -246,18 +278,17 @@ void Leaderboard::writeBatch(std::vector<Pending>& batch) {
             report({});
         }
     }
-    std::vector<SubmitResult> results;
-    results.reserve(rows.size());
     {
         std::unique_lock lock(boardsMutex_);
-        for (const PlayerRecord& row : rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const PlayerRecord& row = rows[i];
             Board& b = boardOf(row.appId);
             b.apply(row);
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
-            results.push_back({best, b.rankOf(best), b.total()});
+            answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, b.rankOf(best), b.total()}, {}});
         }
     }
-    for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done.set_value(results[i]);
+    return answers;
 }
 
 }  // namespace vantrel::server

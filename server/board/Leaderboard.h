@@ -1,7 +1,8 @@
 // Every app's board, kept in step with the store by one writer thread.
 //
 // Submissions queue up; the writer takes everything queued, commits it to the store in one
-// transaction (group commit), applies it to the boards, and only then answers each submitter.
+// transaction (group commit), applies it to the boards, and only then answers each submitter:
+// a caller that gave a completion gets it then, without a thread waiting meanwhile.
 // So an answered submission is durable, and a read never sees a score that is not. Reads come
 // from memory under a shared lock and never touch the store.
 //
@@ -15,6 +16,7 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <future>
 #include <map>
@@ -47,6 +49,12 @@ struct TopList {
     std::int64_t total = 0;
 };
 
+// What a submission came to: its result, or the error that failed its batch (StoreError).
+struct SubmitOutcome {
+    SubmitResult result;
+    std::exception_ptr error;
+};
+
 // Thrown by submit() once the leaderboard has stopped.
 class Stopped : public std::runtime_error {
 public:
@@ -65,9 +73,18 @@ public:
     Leaderboard(const Leaderboard&) = delete;
     Leaderboard& operator=(const Leaderboard&) = delete;
 
-    // Blocks until the submission's batch is committed. Throws StoreError when the batch could
-    // not be written (nothing of it is applied), Stopped after stop().
+    using Completion = std::function<void(const SubmitOutcome&)>;
+
+    // Queues `s` and returns; `done` is called once its batch is committed and applied, or with
+    // the StoreError that failed the batch (nothing of it applied). Throws Stopped after stop().
+    void submit(Submission s, Completion done);
+    // The same, waiting for the outcome: throws StoreError or Stopped.
     SubmitResult submit(Submission s);
+
+    // Where the completions of a batch run: `deliver` receives one task per batch, which calls
+    // each of its completions in turn. Empty (the default): the writer runs that task itself.
+    // Set it before submissions arrive, and reset it before what it posts to goes away.
+    void deliverCompletionsWith(std::function<void(std::function<void()>)> deliver);
 
     // The first `n` entries of `appId` (an app nobody has played gives none), the place of
     // `score` and the number of players.
@@ -85,11 +102,12 @@ public:
 private:
     struct Pending {
         Submission submission;
-        std::promise<SubmitResult> done;
+        Completion done;
     };
 
     void run();
-    void writeBatch(std::vector<Pending>& batch);
+    // Commits and applies `batch`; each completion with its outcome.
+    std::vector<std::pair<Completion, SubmitOutcome>> writeBatch(std::vector<Pending>& batch);
     void load();  // under the exclusive lock, before the writer starts
     Board& boardOf(std::int32_t appId);  // under an exclusive lock
     void applyStored(const PlayerRecord& row);  // under an exclusive lock
@@ -108,6 +126,7 @@ private:
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::vector<Pending> queue_;
+    std::function<void(std::function<void()>)> deliver_;
     bool stopping_ = false;
     std::thread writer_;
 

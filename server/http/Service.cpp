@@ -6,9 +6,6 @@
 #include "protocol/Wire.h"
 #include "server/http/Text.h"
 
-#include <httplib.h>
-#include <sys/socket.h>
-
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -16,7 +13,6 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
-#include <thread>
 
 namespace vantrel::server {
 namespace {
@@ -27,18 +23,7 @@ using protocol::JsonError;
 // The top lists are cut from the board's leading entries.
 static_assert(protocol::kMaxTopN <= Board::kTopCapacity);
 
-// Sent as "application/json; charset=utf-8", not "application/json": the library would gzip the
-// latter for clients that accept it, and these bodies are too small to gain from it.
 constexpr const char* kJson = protocol::kJsonContentType;
-
-// The library listens with a backlog of 5; a burst of new connections then loses its first
-// packets and waits a second for the retransmission. A full-size backlog avoids that.
-class HttpServer final : public httplib::Server {
-public:
-    bool widenBacklog() { return ::listen(svr_sock_, SOMAXCONN) == 0; }
-    // False once stop() has closed the listening socket.
-    bool listening() const { return svr_sock_ != INVALID_SOCKET; }
-};
 
 // A refused request: its status and the reason sent back.
 struct Refusal {
@@ -47,13 +32,15 @@ struct Refusal {
 };
 
 template <class R>
-void reply(Response& res, int status, const R& record) {
+Response jsonReply(int status, const R& record) {
+    Response res;
     res.status = status;
     res.body = Json::write(record);
     res.contentType = kJson;
+    return res;
 }
 
-void refuse(Response& res, const Refusal& r) { reply(res, r.status, protocol::RefusalMessage{r.reason}); }
+Response refusal(const Refusal& r) { return jsonReply(r.status, protocol::RefusalMessage{r.reason}); }
 
 // A whole decimal number in [lo, hi]: optional '-', digits, nothing else.
 std::optional<std::int64_t> parseWhole(std::string_view s, std::int64_t lo, std::int64_t hi) {
@@ -118,8 +105,10 @@ ParsedScore parseSubmission(const Request& req, std::int32_t maxScore) {
     if (!isValidUtf8(req.body)) throw Refusal{400, "the body is not valid UTF-8"};
     Json::Document doc;
     try {
-        doc = Json::parse(req.body);
-    } catch (const JsonError&) {
+        // A key given twice could mean one thing to a proxy or a log reader and another here.
+        doc = Json::parse(req.body, Json::Keys::Unique);
+    } catch (const JsonError& e) {
+        if (e.kind() == JsonError::Kind::RepeatedKey) throw Refusal{400, "the body repeats the key \"" + e.key() + "\""};
         throw Refusal{400, "the body is not JSON"};
     }
     if (!doc.is_object()) throw Refusal{400, "the body is not a JSON object"};
@@ -155,41 +144,6 @@ ParsedScore parseSubmission(const Request& req, std::int32_t maxScore) {
 
 bool isApiPath(std::string_view path) { return path.starts_with("/api/") || path.starts_with("/DataService.svc/"); }
 
-// When the current request began, for the access log; set by the pre-routing handler on the
-// thread that serves the request.
-thread_local std::chrono::steady_clock::time_point requestStart{};
-
-// The glue to cpp-httplib: its request as ours, our reply as its.
-Request fromHttplib(const httplib::Request& req) {
-    Request r;
-    r.method = req.method;
-    r.path = req.path;
-    r.body = req.body;
-    r.remoteAddress = req.remote_addr;
-    r.query.reserve(req.params.size());
-    for (const auto& [k, v] : req.params) r.query.emplace_back(k, v);
-    r.headers.reserve(req.headers.size());
-    for (const auto& [k, v] : req.headers) r.headers.emplace_back(k, v);
-    return r;
-}
-
-void toHttplib(Response&& out, httplib::Response& res) {
-    res.status = out.status;
-    for (auto& [name, value] : out.headers) res.set_header(name, value);
-    res.set_content(std::move(out.body), out.contentType.c_str());
-}
-
-// The route's path as the library's pattern (a regular expression), every character literal.
-std::string patternOf(const char* path, bool prefix) {
-    std::string pattern;
-    for (const char* c = path; *c; ++c) {
-        if (!std::isalnum(static_cast<unsigned char>(*c)) && *c != '/' && *c != '_' && *c != '-') pattern += '\\';
-        pattern += *c;
-    }
-    if (prefix) pattern += ".*";
-    return pattern;
-}
-
 }  // namespace
 
 bool sameSecret(std::string_view expected, std::string_view given) {
@@ -209,73 +163,61 @@ Service::Service(ServiceOptions options, Leaderboard& board, Store& store, const
       ads_(ads),
       accessLog_(std::move(accessLog)),
       perAddress_(options_.addressRate, options_.addressBurst),
-      perUid_(options_.uidRate, options_.uidBurst),
-      http_(std::make_unique<HttpServer>()) {
+      perUid_(options_.uidRate, options_.uidBurst) {
     if (options_.password.empty()) throw std::invalid_argument("the service password is empty");
-    const std::size_t threads = std::max<std::size_t>(options_.threads, 2);
-    http_->new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-    http_->set_payload_max_length(options_.maxBody);
-    http_->set_keep_alive_max_count(10000);
-    // Headers and body go out in separate writes; without this each small reply waits for the
-    // client's delayed acknowledgement.
-    http_->set_tcp_nodelay(true);
-    http_->set_read_timeout(10);
-    http_->set_write_timeout(10);
-    routes();
+    HttpLimits limits;
+    limits.headerTimeout = std::chrono::milliseconds(options_.headerTimeoutMs);
+    limits.bodyTimeout = std::chrono::milliseconds(options_.bodyTimeoutMs);
+    limits.idleTimeout = std::chrono::milliseconds(options_.idleTimeoutMs);
+    limits.maxBody = options_.maxBody;
+    limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
+    limits.uncappedAddresses = options_.trustedProxies;
+    limits.ioThreads = std::max<std::size_t>(options_.ioThreads, 1);
+    limits.workers = std::max<std::size_t>(options_.threads, 1);
+    http_ = std::make_unique<HttpServer>(
+        limits, [this](const Request& req, Responder reply) { serve(req, std::move(reply)); }, accessLog_);
+    // A committed batch's answers go out from one worker, so the writer wakes one thread per
+    // batch instead of every submitter.
+    board_.deliverCompletionsWith([http = http_.get()](std::function<void()> answers) { http->post(std::move(answers)); });
 }
 
-Service::~Service() = default;
+Service::~Service() {
+    board_.deliverCompletionsWith({});
+    stop();
+}
 
 bool Service::bind() {
-    if (options_.port == 0) {
-        port_ = http_->bind_to_any_port(options_.bind);
-    } else {
-        port_ = http_->bind_to_port(options_.bind, options_.port) ? options_.port : 0;
-    }
-    return port_ > 0 && static_cast<HttpServer&>(*http_).widenBacklog();
+    if (!http_->bind(options_.bind, options_.port)) return false;
+    port_ = http_->port();
+    return true;
 }
 
-bool Service::run() {
-    {
-        std::lock_guard lock(runMutex_);
-        if (stopRequested_) return true;
-        running_ = true;
-    }
-    const bool ok = http_->listen_after_bind();
-    finished_ = true;
-    return ok;
+bool Service::run() { return http_->run(); }
+
+void Service::stop() { http_->stop(); }
+
+bool Service::fromTrustedProxy(const Request& req) const {
+    const auto& proxies = options_.trustedProxies;
+    return std::find(proxies.begin(), proxies.end(), req.remoteAddress) != proxies.end();
 }
 
-void Service::stop() {
-    {
-        std::lock_guard lock(runMutex_);
-        stopRequested_ = true;
-        if (!running_) return;
+std::string Service::baseAddress(const Request& req) const {
+    std::string_view scheme = "http";
+    // The Host header is the client's own word; use it only when it is a host[:port].
+    std::string_view host = req.header("Host");
+    // A TLS proxy in front: the game reached it, not us, and perhaps over https.
+    if (fromTrustedProxy(req)) {
+        const std::string_view proto = req.header("X-Forwarded-Proto");
+        if (proto == "https" || proto == "http") scheme = proto;
+        if (const std::string_view forwarded = req.header("X-Forwarded-Host"); isHostAndPort(forwarded))
+            host = forwarded;
     }
-    // The library ignores a stop that comes before its loop has started; ask until the
-    // listening socket is closed, then wait for the requests in flight.
-    auto& http = static_cast<HttpServer&>(*http_);
-    while (!finished_) {
-        if (http.listening()) http.stop();
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-}
-
-std::string Service::baseAddress(std::string_view host) const {
-    // The Host header is the client's own word; use it only when it looks like a host[:port].
-    bool plain = !host.empty() && host.size() <= 255;
-    for (char c : host) {
-        const auto u = static_cast<unsigned char>(c);
-        plain = plain && (std::isalnum(u) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']');
-    }
-    if (plain) return "http://" + std::string(host);
-    return "http://" + options_.bind + ":" + std::to_string(port_);
+    if (isHostAndPort(host)) return std::string(scheme) + "://" + std::string(host);
+    return std::string(scheme) + "://" + options_.bind + ":" + std::to_string(port_);
 }
 
 std::string Service::clientAddress(const Request& req) const {
-    const auto& proxies = options_.trustedProxies;
-    if (std::find(proxies.begin(), proxies.end(), req.remoteAddress) == proxies.end())
-        return std::string(req.remoteAddress);
+    if (!fromTrustedProxy(req)) return std::string(req.remoteAddress);
     std::string_view last = req.header("X-Forwarded-For");
     if (const auto comma = last.rfind(','); comma != std::string_view::npos) last.remove_prefix(comma + 1);
     while (!last.empty() && last.front() == ' ') last.remove_prefix(1);
@@ -287,48 +229,91 @@ std::string Service::clientAddress(const Request& req) const {
 }
 
 const Service::Route Service::kRoutes[] = {
-    {"POST", protocol::kSubmitScorePath, false, &Service::submitScore},
-    {"GET", protocol::kTopListPath, false, &Service::topList},
-    {"GET", protocol::kAdsListPath, false, &Service::adsList},
-    {"GET", "/ads/", true, &Service::adImage},
-    {"GET", "/healthz", false, &Service::health},
+    {"POST", protocol::kSubmitScorePath, false, false, &Service::submitScore},
+    {"GET", protocol::kTopListPath, false, false, &Service::topList},
+    {"GET", protocol::kAdsListPath, false, false, &Service::adsList},
+    {"GET", "/ads/", true, true, &Service::adImage},
+    {"GET", "/healthz", false, true, &Service::health},
 };
 
-bool Service::admit(const Request& req, Response& res) {
-    if (!perAddress_.allow(clientAddress(req))) {
-        refuse(res, {429, "too many requests from this address"});
-        return false;
+void Service::serve(const Request& req, Responder reply) {
+    try {
+        if (!perAddress_.allow(clientAddress(req))) throw Refusal{429, "too many requests from this address"};
+        if (isApiPath(req.path) && !sameSecret(options_.password, req.header(protocol::kPasswordHeader)))
+            throw Refusal{401, "wrong or missing password"};
+    } catch (const Refusal& r) {
+        return reply(refusal(r));
     }
-    if (isApiPath(req.path) && !sameSecret(options_.password, req.header(protocol::kPasswordHeader))) {
-        refuse(res, {401, "wrong or missing password"});
-        return false;
+    for (const Route& route : kRoutes) {
+        if (req.method != route.method) continue;
+        if (route.prefix ? !req.path.starts_with(route.path) : req.path != route.path) continue;
+        if (!route.mayWait && !route.prefix) return call(route.handler, req, reply);
+        const auto run = [this, &req, reply, &route] {
+            Request below = req;
+            if (route.prefix) below.rest = req.path.substr(std::strlen(route.path));
+            try {
+                call(route.handler, below, reply);
+            } catch (...) {
+                reply(refusal({500, "internal error"}));
+            }
+        };
+        if (!route.mayWait) return run();
+        // The request's views stay valid until it is answered, and the worker's call answers it.
+        return http_->post(run);
     }
-    return true;
+    reply(refusal({404, "no such route"}));
 }
 
-void Service::submitScore(const Request& req, Response& res) {
+void Service::call(Handler handler, const Request& req, const Responder& reply) {
+    try {
+        (this->*handler)(req, reply);
+    } catch (const Refusal& r) {
+        reply(refusal(r));
+    }
+}
+
+std::int32_t Service::servedAppId(const Request& req) const {
     const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
+    const auto& apps = options_.apps;
+    if (std::find(apps.begin(), apps.end(), appId) == apps.end()) throw Refusal{404, "no such app"};
+    return appId;
+}
+
+void Service::submitScore(const Request& req, Responder reply) {
+    const std::int32_t appId = servedAppId(req);
     const ParsedScore s = parseSubmission(req, board_.maxScore());
     if (!perUid_.allow(s.uid)) throw Refusal{429, "too many submissions for this uid"};
     Submission sub{appId, s.uid, cleanName(s.username, options_.maxNameChars), s.score};
+    std::string name = sub.username;
     try {
-        const SubmitResult r = board_.submit(sub);
-        protocol::SendScoreResponseMessage message;
-        message.status = "OK";
-        message.username = sub.username;
-        message.best = r.best;
-        message.rank = r.rank;
-        message.total = r.total;
-        reply(res, 200, message);
-    } catch (const StoreError&) {
-        refuse(res, {503, "the score could not be stored"});
+        // The worker goes back to the pool; the answer comes with the batch's commit.
+        board_.submit(std::move(sub), [reply, name = std::move(name)](const SubmitOutcome& outcome) {
+            if (outcome.error) {
+                try {
+                    std::rethrow_exception(outcome.error);
+                } catch (const StoreError&) {
+                    return reply(refusal({503, "the score could not be stored"}));
+                } catch (const Stopped&) {
+                    return reply(refusal({503, "the server is stopping"}));
+                } catch (...) {
+                    return reply(refusal({500, "internal error"}));
+                }
+            }
+            protocol::SendScoreResponseMessage message;
+            message.status = "OK";
+            message.username = name;
+            message.best = outcome.result.best;
+            message.rank = outcome.result.rank;
+            message.total = outcome.result.total;
+            reply(jsonReply(200, message));
+        });
     } catch (const Stopped&) {
-        refuse(res, {503, "the server is stopping"});
+        throw Refusal{503, "the server is stopping"};
     }
 }
 
-void Service::topList(const Request& req, Response& res) {
-    const std::int32_t appId = requiredAppId(req, protocol::kAppIdKey);
+void Service::topList(const Request& req, Responder reply) {
+    const std::int32_t appId = servedAppId(req);
     std::int64_t topN = protocol::kTopFive;
     if (const auto text = param(req, protocol::kTopNKey)) {
         const auto v = parseWhole(*text, 1, static_cast<std::int64_t>(protocol::kMaxTopN));
@@ -347,94 +332,34 @@ void Service::topList(const Request& req, Response& res) {
     // The place of a score only when one was asked about.
     if (score) message.rank = top.rank;
     message.total = top.total;
-    reply(res, 200, message);
+    reply(jsonReply(200, message));
 }
 
-void Service::adsList(const Request& req, Response& res) {
+void Service::adsList(const Request& req, Responder reply) {
+    // The ads file's own app ids: any other gets an empty list, as the game's reader expects.
     const std::int32_t appId = requiredAppId(req, protocol::kAdsAppIdKey);
-    res.body = ads_.listReply(appId, baseAddress(req.header("Host")));
+    Response res;
+    res.body = ads_.listReply(appId, baseAddress(req));
     res.contentType = kJson;
+    reply(std::move(res));
 }
 
-void Service::adImage(const Request& req, Response& res) {
+void Service::adImage(const Request& req, Responder reply) {
     auto img = ads_.image(req.rest);
-    if (!img) return refuse(res, {404, "no such image"});
+    if (!img) throw Refusal{404, "no such image"};
+    Response res;
     res.headers.emplace_back("Cache-Control", "public, max-age=3600");
     res.body = std::move(img->bytes);
     res.contentType = std::move(img->contentType);
+    reply(std::move(res));
 }
 
 // The store's write health, not only whether it answers: a load balancer must stop sending
 // submissions to a server that cannot keep them.
-void Service::health(const Request&, Response& res) {
+void Service::health(const Request&, Responder reply) {
     const WriteHealth health = board_.writeHealth();
-    if (health.ok()) return reply(res, 200, protocol::BaseServerMessage{"OK"});
-    refuse(res, {503, health.problem});
-}
-
-void Service::routes() {
-    using Handled = httplib::Server::HandlerResponse;
-
-    http_->set_pre_routing_handler([this](const httplib::Request& req, httplib::Response& res) {
-        requestStart = std::chrono::steady_clock::now();
-        Response out;
-        if (admit(fromHttplib(req), out)) return Handled::Unhandled;
-        toHttplib(std::move(out), res);
-        return Handled::Handled;
-    });
-
-    for (const Route& route : kRoutes) {
-        auto serve = [this, &route](const httplib::Request& req, httplib::Response& res) {
-            Request in = fromHttplib(req);
-            if (route.prefix) in.rest = in.path.substr(std::strlen(route.path));
-            Response out;
-            try {
-                (this->*route.handler)(in, out);
-            } catch (const Refusal& r) {
-                out = Response{};
-                refuse(out, r);
-            }
-            toHttplib(std::move(out), res);
-        };
-        const std::string pattern = patternOf(route.path, route.prefix);
-        if (std::strcmp(route.method, "POST") == 0) {
-            http_->Post(pattern, serve);
-        } else {
-            http_->Get(pattern, serve);
-        }
-    }
-
-    // Anything without a reply of its own (no such route, a body over the limit, a bad
-    // request line) still answers in JSON.
-    http_->set_error_handler(
-        httplib::Server::HandlerWithResponse([](const httplib::Request&, httplib::Response& res) {
-            if (!res.body.empty()) return Handled::Unhandled;
-            const char* reason = res.status == 404   ? "no such route"
-                                 : res.status == 413 ? "the body is too large"
-                                                     : "bad request";
-            res.set_content(Json::write(protocol::RefusalMessage{reason}), kJson);
-            return Handled::Handled;
-        }));
-
-    http_->set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-        Response out;
-        refuse(out, {500, "internal error"});
-        toHttplib(std::move(out), res);
-    });
-
-    if (accessLog_) {
-        http_->set_logger([this](const httplib::Request& req, const httplib::Response& res) {
-            const auto us = requestStart == std::chrono::steady_clock::time_point{}
-                                ? 0
-                                : std::chrono::duration_cast<std::chrono::microseconds>(
-                                      std::chrono::steady_clock::now() - requestStart)
-                                      .count();
-            requestStart = {};
-            // The query carries names and ids: it stays out of the log.
-            accessLog_(req.method + " " + printable(req.path) + " " + std::to_string(res.status) + " " +
-                       std::to_string(us) + "us");
-        });
-    }
+    if (!health.ok()) throw Refusal{503, health.problem};
+    reply(jsonReply(200, protocol::BaseServerMessage{"OK"}));
 }
 
 }  // namespace vantrel::server

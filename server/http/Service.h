@@ -1,5 +1,7 @@
 // The HTTP face of the server: routes, the service password, input checks, limits and the
 // access log. It owns no data: scores go to the Leaderboard, ads come from the AdsCatalog.
+// Connections are the HttpServer's; the handlers here run on its event loops, or on its
+// workers when they may wait.
 //
 // Routes (paths, keys and records in protocol/):
 //   POST /api/score/updatescore?appId=&uid=&username=&score=   body SendScore
@@ -8,7 +10,9 @@
 //   GET  /ads/NAME      public
 //   GET  /healthz       public
 // A route's path is matched exactly (a prefix route: its prefix), method included. Every path
-// under /api/ and /DataService.svc/ answers 401 without the matching "Password" header. Every
+// under /api/ and /DataService.svc/ answers 401 without the matching "Password" header. The
+// score routes serve only the app ids of ServiceOptions::apps (others: 404). A body is read as
+// JSON whatever its Content-Type says, and its fields never count as query parameters. Every
 // error is a JSON object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
 #pragma once
 
@@ -16,22 +20,17 @@
 #include "server/board/Leaderboard.h"
 #include "server/http/AdsCatalog.h"
 #include "server/http/Exchange.h"
+#include "server/http/HttpServer.h"
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
-
-namespace httplib {
-class Server;
-}
 
 namespace vantrel::server {
 
@@ -39,14 +38,29 @@ struct ServiceOptions {
     std::string bind = "127.0.0.1";
     int port = 8080;  // 0 picks a free port; see Service::port()
     std::string password;  // must not be empty
-    std::size_t threads = 128;  // requests served at once; a submission holds its thread until committed
+    // Event loops that own the connections and run the handlers that never wait: the top
+    // list and the ads list from memory, a submission's checks until it is queued for its
+    // commit.
+    std::size_t ioThreads = 4;
+    // Workers for the handlers that may wait on the disk: the health check's database probe
+    // and the ad images. A submission's answers are written out from one of them per batch.
+    std::size_t threads = 4;
     std::size_t maxBody = 4096;
     std::size_t maxNameChars = protocol::kMaxNameChars;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
     // Addresses of reverse proxies (nginx in front): for requests from them the client is the
     // last address of X-Forwarded-For, which they set. From anyone else that header is ignored.
+    // Trusted proxies' X-Forwarded-Proto and X-Forwarded-Host also name the address the game
+    // reached, for the ad images' addresses. Their connections have no per-address cap.
     std::vector<std::string> trustedProxies;
+    // The app ids that have boards.
+    std::vector<std::int32_t> apps = {protocol::kScoreAppId};
+    // Deadlines and caps of the connection layer (see HttpServer.h).
+    int headerTimeoutMs = 10000;
+    int bodyTimeoutMs = 10000;
+    int idleTimeoutMs = 5000;
+    std::size_t maxConnectionsPerAddress = 256;
 };
 
 class Service {
@@ -64,33 +78,39 @@ public:
     int port() const { return port_; }
     // Serves until stop(). Returns false when serving failed.
     bool run();
-    // Stops accepting; requests in flight are finished before run() returns. Safe from any
-    // thread, also before run().
+    // Stops accepting and closes idle and slow connections; requests in flight are answered
+    // before run() returns. Safe from any thread, also before run().
     void stop();
 
 private:
-    using Handler = void (Service::*)(const Request&, Response&);
+    // A handler answers through `reply`, at once or (a submission) once its work is done.
+    using Handler = void (Service::*)(const Request&, Responder reply);
     struct Route {
         const char* method;  // "GET" or "POST"
         const char* path;
         bool prefix;  // every path below `path`, its rest in Request::rest
+        bool mayWait;  // runs on a worker, not on the event loop
         Handler handler;
     };
     static const Route kRoutes[];
 
-    // The handlers. Each throws a Refusal (Service.cpp) for input it refuses.
-    void submitScore(const Request& req, Response& res);
-    void topList(const Request& req, Response& res);
-    void adsList(const Request& req, Response& res);
-    void adImage(const Request& req, Response& res);
-    void health(const Request& req, Response& res);
+    // The handlers. Each throws a Refusal (Service.cpp) for input it refuses, before it replies.
+    void submitScore(const Request& req, Responder reply);
+    void topList(const Request& req, Responder reply);
+    void adsList(const Request& req, Responder reply);
+    void adImage(const Request& req, Responder reply);
+    void health(const Request& req, Responder reply);
 
-    // Before any route: the rate per client address and the password of the API paths. Fills
-    // `res` and returns false for a request refused there.
-    bool admit(const Request& req, Response& res);
-    // Hands the routes and the steps around them to the connection layer.
-    void routes();
-    std::string baseAddress(std::string_view host) const;
+    // Every request: the rate per client address and the password of the API paths, then
+    // its route.
+    void serve(const Request& req, Responder reply);
+    // Runs one handler; a refusal it throws becomes the answer.
+    void call(Handler handler, const Request& req, const Responder& reply);
+    // The query's app id, when it is one this server has a board for.
+    std::int32_t servedAppId(const Request& req) const;
+    // Scheme and host the client reached us at.
+    std::string baseAddress(const Request& req) const;
+    bool fromTrustedProxy(const Request& req) const;
     std::string clientAddress(const Request& req) const;
 
     ServiceOptions options_;
@@ -100,12 +120,8 @@ private:
     std::function<void(std::string_view)> accessLog_;
     RateLimiter perAddress_;
     RateLimiter perUid_;
-    std::unique_ptr<httplib::Server> http_;
+    std::unique_ptr<HttpServer> http_;
     int port_ = 0;
-    std::mutex runMutex_;
-    bool stopRequested_ = false;
-    bool running_ = false;
-    std::atomic<bool> finished_ = false;
 };
 
 // Equal texts, compared in a time that depends only on the length of `expected`.

@@ -38,15 +38,20 @@ void BannerManager::ShowBanner() {
 void BannerManager::RequestBanner() {
     const BannerRequestMessage request;
     engine::Ref<BannerManager> me(this);
-    BaseOnline::Instance().SendData(*request.url, nullptr, [me](const OptString& recMess) {
-        me->onGetBannerInfo(recMess);
-    });
+    BaseOnline::Instance().SendData(
+        *request.url, nullptr,
+        BaseOnline::ReadAs<AdsResponseMessage>{
+            [me](const Parsed<AdsResponseMessage>& recMess) { me->onGetBannerInfo(recMess); }, &readAdsList});
 }
 
-void BannerManager::onGetBannerInfo(const OptString& recMess) {
+AdsResponseMessage BannerManager::readAdsList(const OptString& recMess) {
+    const auto raw = Json::read<AdsRawData>(recMess);
+    return Json::read<AdsResponseMessage>(raw.GetAdsListResult);
+}
+
+void BannerManager::onGetBannerInfo(const Parsed<AdsResponseMessage>& recMess) {
     try {
-        const auto raw = Json::read<AdsRawData>(recMess);
-        const auto response = Json::read<AdsResponseMessage>(raw.GetAdsListResult);
+        const AdsResponseMessage& response = recMess.record();
         if (!response.Data) throw JsonError("the ads list has no Data");
         const AdsProviderModel& data = *response.Data;
         if (data.ProviderId != 1) return;

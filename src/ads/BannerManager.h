@@ -16,7 +16,9 @@
 #include "engine/render/Texture.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
+#include "src/ads/AdsRecords.h"
 #include "src/core/Singleton.h"
+#include "src/online/Parsed.h"
 
 namespace vantrel {
 
@@ -41,9 +43,14 @@ public:
     static bool isBannerReady() { return bannerReady; }
     static bool hasShown() { return hasShow; }
 
+    // The ads list from the reply body, JSON inside JSON: the outer record, then the list its
+    // text holds. Runs on one of the engine's workers; raises JsonError on a body that is not
+    // such a list.
+    static AdsResponseMessage readAdsList(const OptString& recMess);
+
 private:
     void RequestBanner();
-    void onGetBannerInfo(const std::optional<std::string>& recMess);
+    void onGetBannerInfo(const Parsed<AdsResponseMessage>& recMess);
     void onGetBannerImage(const engine::TexturePtr& getTex);
     void onCloseBtn();
     void onBannerBtn();

@@ -23,12 +23,13 @@ std::string BaseOnline::shortest(float value) {
     return std::string(buf, res.ptr);
 }
 
-void BaseOnline::send(const std::string& url, std::optional<Outgoing> data, FinishPost callback) {
+void BaseOnline::send(const std::string& url, std::optional<Outgoing> data, Receiver receiver) {
     if (data) engine::log("Data to send: " + data->typeName);
-    startTask(Post(url, std::move(data), std::move(callback)));
+    startTask(Post(url, std::move(data), std::move(receiver)));
 }
 
-engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, FinishPost callback) {
+engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Receiver receiver) {
+    const FinishPost callback = std::move(receiver.callback);
     engine::log("Request: " + url);
     bool haveData = false;
     float timeset = 0;
@@ -42,11 +43,14 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Fin
         options.body = std::move(dataSend);
         options.contentType = data->contentType;
     }
+    // Read as soon as it is in, not at the check: what the check finds done is read already.
+    options.readBody = std::move(receiver.readBody);
     engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
 
     for (;;) {
         if (timeset > static_cast<float>(timeout)) break;
         timeset += 1;
+        // Done means read, too: a reply still being read waits for the next check.
         if (www->isDone()) {
             haveData = true;
             break;

@@ -57,15 +57,17 @@ engine::TexturePtr DataManager::LoadCollectionFile(const std::string& getFileID)
     return UtilsZindle::LoadPNG(path);
 }
 
-void DataManager::SaveCollectionFile(const std::string& getFileID, const engine::Texture& getTexture) {
+engine::Job<void> DataManager::SaveCollectionFile(const std::string& getFileID, engine::TexturePtr getTexture) {
     const std::string folder = PathManager::DLC() + kCollection;
     if (!fs::exists(folder)) fs::create_directories(folder);
     if (!isCacheName(getFileID)) throw std::runtime_error("\"" + getFileID + "\" cannot name a file in the image cache");
-    std::string why;
-    const auto bytes = engine::codec::encodeJpeg(getTexture, kJpegQuality, &why);
-    if (bytes.empty()) throw std::runtime_error("the image could not be encoded: " + why);
-    if (!engine::codec::writeFile(folder + getFileID, bytes))
-        throw std::runtime_error("the image could not be written to " + folder + getFileID);
+    // The texture is handed to nobody until the save is over, so the worker has it to itself.
+    return engine::Engine::current().jobs().submit([path = folder + getFileID, tex = std::move(getTexture)] {
+        std::string why;
+        const auto bytes = engine::codec::encodeJpeg(*tex, kJpegQuality, &why);
+        if (bytes.empty()) throw std::runtime_error("the image could not be encoded: " + why);
+        if (!engine::codec::writeFile(path, bytes)) throw std::runtime_error("the image could not be written to " + path);
+    });
 }
 
 engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) {
@@ -74,18 +76,25 @@ engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) 
     options.url = imgLink;
     options.use = engine::net::BodyUse::Image;
     engine::net::HttpRequestPtr www = engine::net::HttpClient::of(engine::Engine::current()).start(options);
+    // Done means decoded, too: the decoding runs on a worker.
     while (!www->isDone()) co_await engine::WaitForNextFrame{};
 
     mTex = www->texture();
     const engine::TexturePtr tex = mTex;  // overlapping requests overwrite mTex
-    const auto error = failureOf([&] {
-        if (tex && tex->width() >= kMinWidth) {
-            SaveCollectionFile(fileName, *tex);
-            if (callback) callback(tex);
-        } else if (callback) {
-            callback(nullptr);
-        }
+    const bool image = tex && tex->width() >= kMinWidth;
+    // The save comes before the hand-over: its encoding and writing run on a worker, and the
+    // image is handed over in the first frame that finds them finished.
+    engine::Job<void> saving;
+    auto error = failureOf([&] {
+        if (image) saving = SaveCollectionFile(fileName, tex);
     });
+    while (saving && !saving.ready()) co_await engine::WaitForNextFrame{};
+    if (!error) {
+        error = failureOf([&] {
+            if (saving) saving.take();  // raises what the save raised
+            if (callback) callback(image ? tex : nullptr);
+        });
+    }
     if (error) {
         engine::logError("Render Image Error: " + *error);
         if (callback) callback(nullptr);

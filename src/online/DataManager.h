@@ -4,7 +4,9 @@
 // "/" of its address (a query string included, nothing decoded). A later request whose
 // address ends in the same name is served from that file, at once and without any network.
 // Downloads carry no headers and no time limit of their own; an image 40 pixels wide or less
-// counts as no image.
+// counts as no image. A download is decoded, and its cache file encoded and written, on the
+// engine's workers: the callback comes in the first frame after all of that is finished (in a
+// headless run, in the frame that sees the download finish, as the work is waited for there).
 //
 // A name that cannot be a file in the cache folder ("", ".", "..", longer than a file name may
 // be) never matches a cache file and is never written: its save fails like any other.
@@ -12,6 +14,7 @@
 #include <string>
 
 #include "engine/render/Texture.h"
+#include "engine/task/Job.h"
 #include "engine/task/Task.h"
 #include "src/core/Singleton.h"
 
@@ -45,7 +48,9 @@ public:
 
 private:
     engine::TexturePtr LoadCollectionFile(const std::string& getFileID);
-    void SaveCollectionFile(const std::string& getFileID, const engine::Texture& getTexture);
+    // Makes the folder and checks the name at once (raising on a name that cannot be a file);
+    // the encoding and the writing run on a worker, and the job raises what they raised.
+    engine::Job<void> SaveCollectionFile(const std::string& getFileID, engine::TexturePtr getTexture);
     engine::Task getImgFromURL(std::string imgLink, OnGetImg callback);
 
     engine::TexturePtr mTex;

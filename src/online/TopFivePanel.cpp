@@ -13,17 +13,17 @@
 
 namespace vantrel::topfive {
 
-void fetch(engine::Text& score, std::function<void(const OptString&)> onReply) {
+void fetch(engine::Text& score, std::function<void(const Parsed<HighscoreResponseMessage>&)> onReply) {
     const int32_t best = GameContainer::Instance().BestScore;
     score.text = std::to_string(best);
     const GetTopScore request;
     BaseOnline::Instance().SendData(*request.url + "&" + protocol::kScoreKey + "=" + std::to_string(best), nullptr,
-                                    std::move(onReply));
+                                    BaseOnline::ReadAs<HighscoreResponseMessage>{std::move(onReply)});
 }
 
-void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const OptString& recMess) {
+void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const Parsed<HighscoreResponseMessage>& recMess) {
     try {
-        const auto reply = Json::read<HighscoreResponseMessage>(recMess);
+        const HighscoreResponseMessage& reply = recMess.record();
         for (size_t i = 0; i < rows.size(); ++i) {
             if (i >= reply.highscore.size())
                 throw engine::IndexError("the list has " + std::to_string(reply.highscore.size()) + " entries for " +

@@ -13,14 +13,17 @@
 #include "engine/ui/UIScreen.h"
 #include "src/online/HighscoreItem.h"
 #include "src/online/Messages.h"
+#include "src/online/Parsed.h"
+#include "src/online/ScoreMessages.h"
 #include "src/ui/IState.h"
 
 namespace vantrel {
 
 namespace topfive {
 // What both panels do, apart from their class-wide instance.
-void fetch(engine::Text& score, std::function<void(const OptString&)> onReply);
-void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const OptString& recMess);
+// The list is read off the frame; `onReply` gets it on the main loop.
+void fetch(engine::Text& score, std::function<void(const Parsed<HighscoreResponseMessage>&)> onReply);
+void fill(std::vector<engine::Ref<HighscoreItem>>& rows, const Parsed<HighscoreResponseMessage>& recMess);
 void bindName(engine::InputField& field);
 }  // namespace topfive
 
@@ -77,9 +80,9 @@ private:
     void GetHighScore() {
         // The reply holds the panel through a handle: if the panel has gone, using it raises.
         engine::Ref<T> me(static_cast<T*>(this));
-        topfive::fetch(*score, [me](const OptString& recMess) { me->onGetHighScore(recMess); });
+        topfive::fetch(*score, [me](const Parsed<HighscoreResponseMessage>& recMess) { me->onGetHighScore(recMess); });
     }
-    void onGetHighScore(const OptString& recMess) { topfive::fill(scoreList, recMess); }
+    void onGetHighScore(const Parsed<HighscoreResponseMessage>& recMess) { topfive::fill(scoreList, recMess); }
     void onCloseBtn() { this->setGui(false); }
 };
 

@@ -1,10 +1,11 @@
-// The ads server's list: JSON inside JSON, read in the two steps the banner manager takes, and
+// The ads server's list: JSON inside JSON, read as the banner manager reads it (on a worker), and
 // the inner document on its own so the fuzzer reaches it without double escaping. The server
 // reads its ads file into the same records and fills in what is absent before writing.
 #include <string>
 
 #include "protocol/AdsMessages.h"
 #include "protocol/Json.h"
+#include "src/ads/BannerManager.h"
 #include "tests/fuzz/FuzzSupport.h"
 
 VANTREL_FUZZ_NESTING_MUTATOR
@@ -14,8 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using vantrel::protocol::JsonError;
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const auto raw = Json::read<vantrel::protocol::AdsRawData>(text);
-        (void)Json::read<vantrel::protocol::AdsResponseMessage>(raw.GetAdsListResult);
+        (void)vantrel::BannerManager::readAdsList(text);
     } catch (const JsonError&) {
     }
     try {

@@ -180,6 +180,48 @@ TEST(Leaderboard, TheWriteHealthHoldsALastFailedCommitUntilOneSucceeds) {
     EXPECT_EQ(lines, (std::vector<std::string>{"store: the last commit failed: disk full", "store: writes succeed again"}));
 }
 
+// Submitted without waiting: each completion comes after its row is committed, and a batch's
+// completions are handed over as one task, however many submitters it holds.
+TEST(Leaderboard, CompletionsComeAfterTheCommitOneDeliveryPerBatch) {
+    MemoryStore store;
+    store.slow = true;
+    Leaderboard board(store, 36000);
+    std::atomic<int> deliveries = 0;
+    board.deliverCompletionsWith([&](std::function<void()> answers) {
+        ++deliveries;
+        answers();  // on the writer, between its commits
+    });
+    constexpr int kSubmissions = 300;
+    std::atomic<int> answered = 0, committedFirst = 0;
+    for (int i = 0; i < kSubmissions; ++i) {
+        const std::string uid = "u" + std::to_string(i % 50);
+        board.submit({1, uid, uid, i}, [&, uid, i](const SubmitOutcome& o) {
+            EXPECT_FALSE(o.error);
+            EXPECT_GE(o.result.best, i);
+            const auto it = store.rows.find({1, uid});
+            committedFirst += it != store.rows.end() && it->second.best >= i;
+            ++answered;
+        });
+    }
+    for (int i = 0; i < 1000 && answered < kSubmissions; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_EQ(answered, kSubmissions);
+    store.failing = true;
+    std::atomic<int> failed = 0;
+    board.submit({1, "late", "L", 1}, [&](const SubmitOutcome& o) {
+        try {
+            if (o.error) std::rethrow_exception(o.error);
+        } catch (const StoreError&) {
+            ++failed;
+        }
+    });
+    board.stop();
+    EXPECT_EQ(committedFirst, kSubmissions);
+    EXPECT_EQ(failed, 1);
+    EXPECT_LT(deliveries, kSubmissions / 4);
+    EXPECT_EQ(deliveries, store.commits + 1);  // and the failed batch's
+    EXPECT_EQ(board.top(1, 100, 0).total, 50);
+}
+
 TEST(Leaderboard, RefusesSubmissionsAfterStopping) {
     MemoryStore store;
     Leaderboard board(store, 100);

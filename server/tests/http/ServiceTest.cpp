@@ -140,7 +140,10 @@ TEST_P(Http, TopListsHoldAtMostTheAskedNumberUpToAHundred) {
     }
 }
 
-TEST_P(Http, EachAppIsItsOwnBoard) {
+TEST_P(Http, EachListedAppIsItsOwnBoardAndNoOtherHasOne) {
+    ServiceOptions apps;
+    apps.apps = {1, 7, 8};
+    start(apps);
     submit("u", "One", 5, 1);
     submit("u", "Seven", 9, 7);
     EXPECT_EQ(topNames(5, 1), std::vector<std::string>{"One"});
@@ -148,6 +151,24 @@ TEST_P(Http, EachAppIsItsOwnBoard) {
     const Json empty = topJson(5, 8);
     EXPECT_TRUE(empty["highscore"].empty());
     EXPECT_EQ(empty["total"], 0);
+
+    // Any other whole number is no app of ours: no board is made for it, either way.
+    for (const int other : {2, 0, -1, 9, 2147483647}) {
+        SCOPED_TRACE(other);
+        auto s = submit("u", "Other", 3, other);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->status, 404) << s->body;
+        auto t = get("/api/score/gethigherscore?appId=" + std::to_string(other) + "&topN=5");
+        ASSERT_TRUE(t);
+        EXPECT_EQ(t->status, 404) << t->body;
+        EXPECT_EQ(Json::parse(t->body)["error"], "no such app");
+    }
+    // By default the game's own board alone.
+    start();
+    EXPECT_EQ(topNames(5, 1), std::vector<std::string>{"One"});
+    EXPECT_EQ(get("/api/score/gethigherscore?appId=7&topN=5")->status, 404);
+    // The ads list keeps its own app ids, from the ads file.
+    EXPECT_EQ(get("/DataService.svc/json/GetAdsList?AppId=42")->status, 200);
 }
 
 TEST_P(Http, NamesAreCutToTwentyCharactersAndLoseControlCharacters) {
@@ -157,6 +178,13 @@ TEST_P(Http, NamesAreCutToTwentyCharactersAndLoseControlCharacters) {
         {"\xc2\x85" "c1 control", "c1 control"},
         {"", ""},
         {"a&b c=d", "a&b c=d"},
+        // Characters that reorder or hide text on another player's screen.
+        {"evil\u202Egnp.exe", "evilgnp.exe"},
+        {"\u2066iso\u2069late\u2067d\u2068", "isolated"},
+        {"zero\u200Bwidth\u200D\u2060\uFEFF", "zerowidth"},
+        {"mark\u200E\u200F\u061Cs\u00AD", "marks"},
+        {"tag\U000E0041\U000E007F", "tag"},
+        {"Zoë\u202A\u202B\u202C\u202D line\u2028", "Zoë line"},
     };
     int i = 0;
     for (const auto& [sent, kept] : cases) {
@@ -193,6 +221,9 @@ TEST_P(Http, BadSubmissionsAreRefusedAndChangeNothing) {
         {"name not a string", ok, R"({"uid":"x","username":5,"score":1})", 400},
         {"url not a string", ok, R"({"uid":"x","score":1,"url":5})", 400},
         {"body not JSON", ok, "uid=x&score=1", 400},
+        {"a key given twice", ok, R"({"uid":"x","uid":"known","score":1})", 400},
+        {"the score given twice", ok, R"({"uid":"x","score":1,"score":35000})", 400},
+        {"a key given twice deeper down", ok, R"({"uid":"x","score":1,"extra":{"a":1,"a":2}})", 400},
         {"body a JSON array", ok, "[1,2]", 400},
         {"empty body", ok, "", 400},
         {"invalid UTF-8 in the body", ok, "{\"uid\":\"x\",\"username\":\"\xff\xfe\",\"score\":1}", 400},

@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "protocol/Wire.h"
 #include "server/store/Store.h"
 #include "support/InProcessServer.h"
+#include "support/RawClient.h"
 #include "support/ServerProcess.h"
 #include "support/SubmitLoad.h"
 #include "support/StoreBackends.h"
@@ -117,6 +119,41 @@ TEST_P(ServerOnStore, StopSignalsFinishTheRequestsInFlightAndExitCleanly) {
         struct stat st {};
         EXPECT_TRUE(::stat((db + "-wal").c_str(), &st) != 0 || st.st_size == 0);
     }
+}
+
+// Clients that are slow or say nothing do not hold the stop up: they are closed at once, while
+// the submissions in flight are answered and committed.
+TEST(ServerProcess, SigtermWithSlowAndIdleClientsExitsAtOnceAndAnswersWhatIsInFlight) {
+    TempDir dir;
+    ServerProcess server(dir, serveArgs(dir), passwordEnv());
+    ASSERT_TRUE(server.listening()) << server.log();
+    std::string headers;
+    for (const auto& [name, value] : protocol::requestHeaders(kTestPassword)) headers += name + ": " + value + "\r\n";
+    const std::string top = "GET /api/score/gethigherscore?appId=1&topN=5 HTTP/1.1\r\nHost: x\r\n" + headers + "\r\n";
+    std::vector<std::unique_ptr<testing::RawClient>> slow;
+    for (int i = 0; i < 40; ++i) {
+        slow.push_back(std::make_unique<testing::RawClient>(server.port()));
+        if (i % 3 == 0) {
+            slow.back()->send(top.substr(0, 30));  // a header begun
+        } else if (i % 3 == 1) {
+            slow.back()->send("POST /api/score/updatescore?appId=1 HTTP/1.1\r\nHost: x\r\n" + headers +
+                              "Content-Length: 60\r\n\r\n{\"uid\":");  // a body begun
+        } else {
+            slow.back()->send(top);  // answered, then idle
+            ASSERT_TRUE(slow.back()->reply());
+        }
+    }
+    Load load(server.port(), "t", 4);
+    for (int i = 0; i < 500 && load.acknowledged() < 20; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(load.acknowledged(), 20u);
+    const auto t0 = std::chrono::steady_clock::now();
+    server.signal(SIGTERM);
+    EXPECT_EQ(server.wait(5000), 0) << server.log();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+    const auto acked = load.finish();
+    const auto stored = storedBests(dir.file("scores.db"));
+    for (const auto& [uid, best] : acked) EXPECT_GE(stored.count(uid) ? stored.at(uid) : -1, best) << uid;
+    for (auto& c : slow) EXPECT_TRUE(c->closedWithin(std::chrono::milliseconds(100)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ServerOnStore, ::testing::ValuesIn(testing::storeBackends()),

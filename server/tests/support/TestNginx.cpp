@@ -77,7 +77,7 @@ bool TestNginx::start(const std::string& prefix, const std::string& site, const 
                       int port) {
     std::string servers;
     for (int p : upstreamPorts)
-        servers += "    server 127.0.0.1:" + std::to_string(p) + " max_fails=1 fail_timeout=2s;\n";
+        servers += "    server 127.0.0.1:" + std::to_string(p) + " max_fails=1 fail_timeout=2s max_conns=1024;\n";
     std::string mine = std::regex_replace(site, std::regex(R"( *server 127\.0\.0\.1:\d+[^;]*;\n)"), "");
     mine = std::regex_replace(mine, std::regex(R"(upstream vantrel \{\n)"), "upstream vantrel {\n" + servers);
     mine = std::regex_replace(mine, std::regex(R"(listen \[::\]:80;\n)"), "");

@@ -1,8 +1,14 @@
 // PNG and JPEG through SDL2_image: exact and lossy round trips, and refusal of bad input.
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -146,4 +152,53 @@ TEST(ImageCodec, FilesRoundTripAndMissingFilesLogOnce) {
     EXPECT_EQ(loadTexture((dir / "missing.png").string()), nullptr);
     EXPECT_EQ(logs.lines().size(), 1u);
     EXPECT_FALSE(codec::writeFile((dir / "no-such-dir" / "x.png").string(), {1, 2, 3}));
+}
+
+TEST(ImageCodec, DecodersAndEncodersGiveTheSameOnSeveralThreadsAtOnce) {
+    const std::vector<uint8_t> png = codec::encodePng(*patterned(300, 200));
+    const auto alone = codec::decodeImage(png);
+    ASSERT_TRUE(alone);
+    const std::vector<uint8_t> jpeg = codec::encodeJpeg(*alone.texture, 75);
+    ASSERT_FALSE(jpeg.empty());
+
+    std::vector<std::vector<uint8_t>> pixels(6), jpegs(6);
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < pixels.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 5; ++round) {
+                const auto r = codec::decodeImage(png);
+                if (!r) return;
+                pixels[i] = r.texture->pixels();
+                jpegs[i] = codec::encodeJpeg(*r.texture, 75);
+            }
+        });
+    for (auto& t : threads) t.join();
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        EXPECT_EQ(pixels[i], alone.texture->pixels()) << i;
+        EXPECT_EQ(jpegs[i], jpeg) << i;
+    }
+}
+
+TEST(ImageCodec, WritesOfOneFileAtOnceLeaveOneWholeFileAndNothingBeside) {
+    const testsupport::ScratchDir dir("codec-writes");
+    const std::string path = (dir / "same.png").string();
+    std::vector<std::vector<uint8_t>> contents;
+    for (int i = 0; i < 6; ++i) contents.emplace_back((size_t{1} << 20) + i * 4096, static_cast<uint8_t>(i + 1));
+    std::atomic<int> failed{0};
+    for (int round = 0; round < 4; ++round) {
+        std::vector<std::thread> writers;
+        for (const auto& c : contents)
+            writers.emplace_back([&path, &c, &failed] {
+                if (!codec::writeFile(path, c)) ++failed;
+            });
+        for (auto& t : writers) t.join();
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> got((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(std::find(contents.begin(), contents.end(), got), contents.end())
+            << "round " << round << ": " << got.size() << " bytes that no writer wrote whole";
+    }
+    EXPECT_EQ(failed, 0) << "every write of the file succeeded";
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.path)) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"same.png"});
 }

@@ -1,6 +1,10 @@
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <openssl/evp.h>
 #include <openssl/x509.h>
@@ -131,7 +135,6 @@ TEST(HttpClient, SizeLimits) {
         res.set_content(body, "image/png");
     });
     srv.start();
-    HttpClient client;
 
     struct Case {
         std::string path;
@@ -148,15 +151,80 @@ TEST(HttpClient, SizeLimits) {
         {"/bigpng", BodyUse::Image, 0, false},
         {"/text/100", BodyUse::Image, 100, false},  // not an image: the text is still there
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.path);
-        auto r = client.start(get(srv.url(c.path), c.use));
-        ASSERT_TRUE(waitDone(client, *r));
-        if (c.use == BodyUse::Text || c.textSize) {
-            EXPECT_EQ(r->text().size(), c.textSize);
+    // Decoded inside poll(), and on workers.
+    JobQueue workers;
+    workers.setPickup(JobQueue::Pickup::WhenReady);
+    for (JobQueue* jobs : {static_cast<JobQueue*>(nullptr), &workers}) {
+        HttpClient client({}, jobs);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.path + (jobs ? " on workers" : " in poll"));
+            auto r = client.start(get(srv.url(c.path), c.use));
+            ASSERT_TRUE(waitDone(client, *r));
+            if (c.use == BodyUse::Text || c.textSize) {
+                EXPECT_EQ(r->text().size(), c.textSize);
+            }
+            EXPECT_EQ(static_cast<bool>(r->texture()), c.texture);
         }
-        EXPECT_EQ(static_cast<bool>(r->texture()), c.texture);
     }
+}
+
+TEST(HttpClient, TheBodyIsWorkedOnOffThePollAndTheRequestIsDoneOnlyAfter) {
+    HttpServer srv;
+    srv.server.Get("/hello", [](const httplib::Request&, httplib::Response& res) { res.set_content("hello", "text/plain"); });
+    srv.server.Get("/png", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(pngOf(300, 200), "image/png");
+    });
+    srv.start();
+    JobQueue workers(1);
+    workers.setPickup(JobQueue::Pickup::WhenReady);
+    HttpClient client({}, &workers);
+
+    // The reader holds the only worker until the test lets it go (at the latest as it ends).
+    auto open = std::make_shared<std::atomic<bool>>(false);
+    struct Release {
+        std::shared_ptr<std::atomic<bool>> gate;
+        ~Release() {
+            *gate = true;
+            gate->notify_all();
+        }
+    } release{open};
+    struct Seen {
+        std::string body;
+        std::thread::id thread;
+    };
+    auto seen = std::make_shared<std::vector<Seen>>();  // written on the worker, read once done
+    auto reading = [open, seen](const std::string& url) {
+        RequestOptions o = get(url);
+        o.readBody = [open, seen](const std::string& body) {
+            open->wait(false);
+            seen->push_back({body, std::this_thread::get_id()});
+        };
+        return o;
+    };
+    auto hello = client.start(reading(srv.url("/hello")));
+    auto refused = client.start(reading("http://127.0.0.1:" + std::to_string(testsupport::closedPort()) + "/"));
+    auto image = client.start(get(srv.url("/png"), BodyUse::Image));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (client.running() > 0 && std::chrono::steady_clock::now() < until) client.poll();
+    ASSERT_EQ(client.running(), 0u) << "every transfer is over";
+    EXPECT_FALSE(hello->isDone()) << "but its reading is held";
+    EXPECT_EQ(hello->text(), "hello") << "the text is there all the same";
+    EXPECT_FALSE(refused->isDone());
+    EXPECT_FALSE(image->isDone()) << "queued behind the readings";
+    EXPECT_EQ(image->texture(), nullptr);
+
+    *open = true;
+    open->notify_all();
+    ASSERT_TRUE(waitDone(client, *hello));
+    ASSERT_TRUE(waitDone(client, *refused));
+    ASSERT_TRUE(waitDone(client, *image));
+    ASSERT_EQ(seen->size(), 2u);
+    std::vector<std::string> bodies{(*seen)[0].body, (*seen)[1].body};
+    std::sort(bodies.begin(), bodies.end());
+    EXPECT_EQ(bodies, (std::vector<std::string>{"", "hello"})) << "a failed request is read as the empty text";
+    for (const Seen& s : *seen) EXPECT_NE(s.thread, std::this_thread::get_id());
+    ASSERT_TRUE(image->texture());
+    EXPECT_EQ(image->texture()->width(), 300);
 }
 
 TEST(HttpClient, OnlyHttpAndHttpsAlsoAfterRedirects) {

@@ -16,6 +16,7 @@
 #include "engine/physics/BoxCollider2D.h"
 #include "src/core/Settings.h"
 #include "engine/platform/UrlOpener.h"
+#include "engine/task/JobQueue.h"
 #include "engine/ui/Graphic.h"
 #include "src/ads/BannerManager.h"
 #include "src/automation/ScriptRunner.h"
@@ -232,6 +233,10 @@ TEST_F(HouseAd, ListsWithoutAnAcceptableAdShowNothingAndAreAskedForAgain) {
         {"no Data", nlohmann::json{{"GetAdsListResult", R"({"status":"OK"})"}}.dump(), 1},
         {"not JSON inside", nlohmann::json{{"GetAdsListResult", "<html>"}}.dump(), 1},
         {"an empty reply", "", 1},
+        // 520,000 arrays deep, within the 1 MiB limit, read off the frame: outside and inside.
+        {"nested deep", std::string(520000, '[') + std::string(520000, ']'), 1},
+        {"nested deep inside",
+         nlohmann::json{{"GetAdsListResult", std::string(520000, '[') + std::string(520000, ']')}}.dump(), 1},
     };
     for (const auto& c : cases) {
         server().reset();
@@ -295,6 +300,36 @@ TEST_F(HouseAd, AnImageThatArrivesDuringTheRunWaitsForTheNextTitle) {
     ASSERT_TRUE(manager().bannerImg->texture) << "the new scene's popup has the image";
     click("bannerBtn");
     EXPECT_EQ(opened_, std::vector<std::string>{"https://example.org/late"}) << "and the link";
+}
+
+TEST_F(HouseAd, InARealTimeRunTheImageReachesThePopupOnALaterFrameOnceItIsReady) {
+    eng().jobs().setPickup(engine::JobQueue::Pickup::WhenReady);
+    offer("big.png");
+    server().holdImages(true);
+    // The list is read off the frame and taken at the runner's first check.
+    for (int i = 0; i < 64 && capture_.countPrefix("Download Bannerk: ") == 0; ++i) {
+        settle();
+        testsupport::settleWorkers(eng().jobs());
+        frames(1);
+    }
+    ASSERT_EQ(capture_.count("Download Bannerk: " + image("big.png")), 1u);
+    {
+        testsupport::HoldWorkers hold(eng().jobs());
+        server().holdImages(false);
+        settle();
+        frames(5);
+        EXPECT_FALSE(popupShown()) << "the image is in, its decoding waits for a worker, the title goes on";
+        EXPECT_FALSE(BannerManager::isBannerReady());
+    }
+    int later = 0;
+    for (; later < 10 && !popupShown(); ++later) {
+        testsupport::settleWorkers(eng().jobs());
+        frames(1);
+    }
+    ASSERT_TRUE(popupShown());
+    ASSERT_TRUE(manager().bannerImg->texture);
+    EXPECT_EQ(manager().bannerImg->texture->width(), 600);
+    EXPECT_TRUE(fs::exists(dir_ / "DLC" / "Collection" / "big.png")) << "cached before it was shown";
 }
 
 TEST_F(HouseAd, ComesUpTwiceUntilTheAppGoesToTheBackground) {

@@ -1,6 +1,9 @@
+#include <atomic>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -30,18 +33,67 @@ struct Probe {
     }
 };
 
+// A reader that says where it ran and holds its worker while the gate is shut. Plain data for a
+// plain function: a reader reaches nothing but its text and what is class-wide.
+struct GatedRead {
+    static inline std::atomic<bool> open{true};
+    static inline std::atomic<int> entered{0};
+    static inline std::atomic<std::thread::id> ranOn{};
+    static inline std::thread::id mainThread{};
+    static Probe read(const OptString& text) {
+        ranOn = std::this_thread::get_id();
+        // Read on the frame, it must not hold the frame: the test then fails instead of hanging.
+        if (ranOn.load() != mainThread) {
+            ++entered;
+            open.wait(false);
+        }
+        return Json::read<Probe>(text);
+    }
+    static void shut() {
+        entered = 0;
+        open = false;
+    }
+    static void release() {
+        open = true;
+        open.notify_all();
+    }
+    static bool holding() {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (entered == 0 && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        return entered > 0;
+    }
+};
+
 class RunnerTest : public testsupport::OnlineTest {
 protected:
-    RunnerTest() { makeRunner(); }
+    RunnerTest() {
+        GatedRead::mainThread = std::this_thread::get_id();
+        makeRunner();
+    }
+    ~RunnerTest() override { GatedRead::release(); }
     void makeRunner() { runner_ = &scene().createObject("online").addComponent<BaseOnline>(); }
 
     BaseOnline::FinishPost record() {
         return [this](const OptString& text) { got_.push_back(text); };
     }
+    // Keeps what each reply was read as: "zeta/alpha", or the reading's failure.
+    BaseOnline::ReadAs<Probe> readProbe() {
+        return {[this](const Parsed<Probe>& reply) {
+                    calledOn_.push_back(std::this_thread::get_id());
+                    try {
+                        read_.push_back(reply.record().zeta.value_or("-") + "/" + std::to_string(reply.record().alpha));
+                    } catch (const JsonError& e) {
+                        read_.push_back(std::string("failed: ") + e.what());
+                    }
+                },
+                &GatedRead::read};
+    }
     size_t waits() const { return capture_.countPrefix("Waiting "); }
 
     BaseOnline* runner_ = nullptr;
     std::vector<OptString> got_;
+    std::vector<std::string> read_;
+    std::vector<std::thread::id> calledOn_;
 };
 
 }  // namespace
@@ -207,6 +259,115 @@ TEST_F(RunnerTest, TasksStopWithTheirComponent) {
     EXPECT_EQ(waits(), 2u);
     EXPECT_TRUE(got_.empty());
     EXPECT_EQ(client_->running(), 0u);
+}
+
+TEST_F(RunnerTest, RepliesAreReadOffTheFrameAndHandedOverOnTheMainLoopAtTheCheck) {
+    HttpServer srv;
+    srv.server.Get("/probe", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"zeta":"far","alpha":3,"extra":[1,2]})", "application/json");
+    });
+    srv.server.Get("/page", [](const httplib::Request&, httplib::Response& res) { res.set_content("<html>", "text/html"); });
+    srv.start();
+    struct Case {
+        std::string path;
+        std::string read;  // what the callback got
+    };
+    const Case cases[] = {
+        {"/probe", "far/3"},
+        {"/page", "failed: JSON parse error: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        read_.clear();
+        calledOn_.clear();
+        GatedRead::ranOn = std::thread::id();
+        runner_->SendData(srv.url(c.path), nullptr, readProbe());
+        framesSettled(58);
+        EXPECT_TRUE(read_.empty()) << "checked only once per second";
+        framesSettled(4);
+        ASSERT_EQ(read_.size(), 1u);
+        EXPECT_EQ(read_[0].substr(0, c.read.size()), c.read);
+        EXPECT_EQ(calledOn_[0], std::this_thread::get_id()) << "called back on the main loop";
+        EXPECT_NE(GatedRead::ranOn.load(), std::thread::id());
+        EXPECT_NE(GatedRead::ranOn.load(), std::this_thread::get_id()) << "read on a worker";
+    }
+
+    // No reply in time: absent text, which there is nothing to read in.
+    SilentListener silent;
+    read_.clear();
+    GatedRead::ranOn = std::thread::id();
+    runner_->timeout = 0;
+    runner_->SendData(silent.url("/never"), nullptr, readProbe());
+    frames(62);
+    EXPECT_EQ(read_, std::vector<std::string>{"failed: JSON parse error: no text"});
+    EXPECT_EQ(GatedRead::ranOn.load(), std::this_thread::get_id());
+}
+
+TEST_F(RunnerTest, AReplyStillBeingReadAtACheckIsHandedOverAtTheNextInARealTimeRun) {
+    HttpServer srv;
+    srv.server.Get("/probe", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"zeta":"near","alpha":5})", "application/json");
+    });
+    srv.start();
+
+    // Headless: the check waits for the reading, which ends while the check is waiting.
+    GatedRead::shut();
+    std::atomic<bool> atCheck{false};
+    eng().addFrameHook([&atCheck](engine::Engine& e) {
+        if (e.time().frameCount >= 58) atCheck = true;  // the check comes a frame later
+    });
+    std::thread opener([&atCheck] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!atCheck && std::chrono::steady_clock::now() < until) std::this_thread::yield();
+        // The frame goes on to its check meanwhile and waits there.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        GatedRead::release();
+    });
+    runner_->SendData(srv.url("/probe"), nullptr, readProbe());
+    testsupport::settleNetwork(*client_);
+    frames(62);
+    opener.join();
+    EXPECT_EQ(read_, std::vector<std::string>{"near/5"}) << "at the first check, as if read there";
+    EXPECT_EQ(waits(), 1u);
+
+    // Real time: the first check finds it still being read and goes on; the next takes it.
+    read_.clear();
+    capture_.clear();
+    eng().jobs().setPickup(engine::JobQueue::Pickup::WhenReady);
+    GatedRead::shut();
+    runner_->SendData(srv.url("/probe"), nullptr, readProbe());
+    testsupport::settleNetwork(*client_);
+    ASSERT_TRUE(GatedRead::holding());
+    frames(62);
+    EXPECT_TRUE(read_.empty()) << "not read yet at the first check";
+    EXPECT_EQ(waits(), 1u);
+    GatedRead::release();
+    testsupport::settleWorkers(eng().jobs());
+    frames(60);
+    EXPECT_EQ(read_, std::vector<std::string>{"near/5"});
+    EXPECT_EQ(count("Waiting 2"), 1u) << "handed over at the second check";
+    EXPECT_EQ(waits(), 2u);
+}
+
+TEST_F(RunnerTest, ARunnerDestroyedWhileItsReplyIsReadIsNeverCalledBack) {
+    HttpServer srv;
+    srv.server.Get("/probe", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(R"({"zeta":"gone","alpha":1})", "application/json");
+    });
+    srv.start();
+    eng().jobs().setPickup(engine::JobQueue::Pickup::WhenReady);
+    GatedRead::shut();
+    runner_->SendData(srv.url("/probe"), nullptr, readProbe());
+    testsupport::settleNetwork(*client_);
+    ASSERT_TRUE(GatedRead::holding());
+    frames(62);
+    scene().destroy(runner_->gameObject());
+    frames(2);
+    GatedRead::release();
+    testsupport::settleWorkers(eng().jobs());
+    frames(60 * 3);
+    EXPECT_TRUE(read_.empty());
+    EXPECT_EQ(waits(), 1u) << "nothing more from the runner once it has gone";
 }
 
 TEST(RunnerText, ShortestDecimalForm) {

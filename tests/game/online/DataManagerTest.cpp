@@ -1,11 +1,15 @@
 #include <atomic>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine/codec/Image.h"
+#include "engine/task/JobQueue.h"
 #include "src/online/DataManager.h"
 #include "tests/support/LocalServers.h"
 #include "tests/support/OnlineFixture.h"
@@ -196,4 +200,61 @@ TEST_F(ImageCacheTest, DownloadStopsWithItsComponent) {
     frames(10);
     EXPECT_FALSE(called);
     EXPECT_EQ(client_->running(), 0u);
+}
+
+TEST_F(ImageCacheTest, TheCacheFileHoldsWhatTheEncoderGivesForTheDownloadedImage) {
+    ASSERT_TRUE(fetch(srv_.url("/img/64/same.png")).at(0));
+    const std::string png = pngOf(64);
+    const auto decoded = engine::codec::decodeImage(std::vector<uint8_t>(png.begin(), png.end()));
+    ASSERT_TRUE(decoded);
+    const auto expected = engine::codec::encodeJpeg(*decoded.texture, DataManager::kJpegQuality);
+    std::ifstream in(collection() / "same.png", std::ios::binary);
+    const std::vector<uint8_t> written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, expected);
+}
+
+TEST_F(ImageCacheTest, InARealTimeRunTheImageComesInALaterFrameOnceDecodedAndSaved) {
+    eng().jobs().setPickup(engine::JobQueue::Pickup::WhenReady);
+    std::vector<engine::TexturePtr> got;
+    {
+        testsupport::HoldWorkers hold(eng().jobs());
+        manager_->GetImg(srv_.url("/img/64/late.png"), [&](const engine::TexturePtr& t) { got.push_back(t); });
+        testsupport::settleNetwork(*client_);
+        frames(5);
+        EXPECT_TRUE(got.empty()) << "downloaded, but its decoding waits for a worker; the frames go on";
+        EXPECT_TRUE(cached().empty());
+    }
+    for (int i = 0; i < 10 && got.empty(); ++i) {
+        testsupport::settleWorkers(eng().jobs());
+        frames(1);
+    }
+    ASSERT_EQ(got.size(), 1u);
+    ASSERT_TRUE(got[0]);
+    EXPECT_EQ(got[0]->width(), 64);
+    EXPECT_EQ(cached(), std::vector<std::string>{"late.png"}) << "saved before it was handed over";
+}
+
+TEST_F(ImageCacheTest, AManagerDestroyedWhileItsImageIsWorkedOnIsNeverCalledBack) {
+    eng().jobs().setPickup(engine::JobQueue::Pickup::WhenReady);
+    for (const bool decoded : {false, true}) {
+        SCOPED_TRACE(decoded ? "while it is saved" : "while it is decoded");
+        makeManager();
+        bool called = false;
+        std::optional<testsupport::HoldWorkers> hold;
+        if (!decoded) hold.emplace(eng().jobs());
+        manager_->GetImg(srv_.url("/img/64/gone.png"), [&called](const engine::TexturePtr&) { called = true; });
+        testsupport::settleNetwork(*client_);
+        if (decoded) {
+            testsupport::settleWorkers(eng().jobs());
+            hold.emplace(eng().jobs());
+        }
+        frames(2);  // a decoded image goes to be saved, and waits for a worker
+        scene().destroy(manager_->gameObject());
+        frames(2);
+        hold.reset();
+        testsupport::settleWorkers(eng().jobs());
+        frames(10);
+        EXPECT_FALSE(called);
+        EXPECT_TRUE(cached().empty()) << "the work not begun was dropped";
+    }
 }

@@ -33,6 +33,9 @@ std::string listOf(int n) {
     return s + "]}";
 }
 
+// Arrays nested `depth` deep: 520,000 of them make a reply just within the 1 MiB limit.
+std::string nested(size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); }
+
 class ScoreBoard : public testsupport::GameTest {
 protected:
     ScoreBoard() {
@@ -186,9 +189,12 @@ TEST_F(ScoreBoard, RowsTakeWhatTheReplyHasAndKeepTheRestOnFailure) {
         {"<html>busy</html>", {"a=1", "b=2", "c=3", "p3=97", "p4=96"}, 1},
         {R"({"other":1})", {"a=1", "b=2", "c=3", "p3=97", "p4=96"}, 1},
         {R"({"highscore":[{"username":null,"score":5}]})", {"=5", "b=2", "c=3", "p3=97", "p4=96"}, 1},
+        // Read off the frame, and read right: a deep value under a key the list does not have.
+        {listOf(5).substr(0, listOf(5).size() - 1) + R"(,"pad":)" + nested(520000) + "}", five, 0},
+        {nested(520000), five, 1},
     };
     for (const Step& s : steps) {
-        SCOPED_TRACE(s.reply);
+        SCOPED_TRACE(s.reply.substr(0, 80));
         setReply(s.reply);
         capture_.clear();
         click("rankBtn");
