@@ -106,8 +106,11 @@ TEST_F(ReplayRun, ARunInAWindowPlaysAgainHeadlessToItsScore) {
     const fs::path file = dir_ / "window.vrpl";
     // A real window on a virtual display; its frames take real time, so a frame may run
     // several steps or none, and the presses land on whatever steps those were.
+    // SDL's desktop session bus connection (libdbus) keeps a buffer it never frees; under the
+    // leak checker of a sanitized build that is the system's, not the game's.
+    std::ofstream(dir_ / "lsan.supp") << "leak:libdbus-1.so\n";
     const auto r = play("window", kTaps, "--frames 620 --record " + file.string() + " --seed 5",
-                        "xvfb-run -a env SDL_VIDEODRIVER=x11");
+                        "xvfb-run -a env SDL_VIDEODRIVER=x11 LSAN_OPTIONS=suppressions=" + at("lsan.supp"));
     ASSERT_EQ(r.code, 0) << r.out;
     ASSERT_TRUE(fs::exists(file)) << r.out;
     const Replay rec = Replay::decode(readBytes(file));
