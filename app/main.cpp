@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
+#include "app/VerifyReplay.h"
 #include "engine/Assemble.h"
 #include "engine/Engine.h"
 #include "engine/ads/DesktopAdSdk.h"
@@ -19,11 +21,14 @@
 #include "engine/platform/Prefs.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/desktop/DesktopBackend.h"
+#include "engine/codec/Image.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"
 #include "src/automation/ScriptRunner.h"
 #include "src/core/Settings.h"
+#include "src/replay/Playback.h"
+#include "src/replay/RunRecorder.h"
 
 namespace {
 
@@ -32,6 +37,8 @@ constexpr const char* kDataFolderName = "vantrel";
 constexpr const char* kWindowTitle = "Vantrel";
 // A headless run has no window to close, so without --frames it ends by itself (ten seconds).
 constexpr long long kHeadlessFrames = 600;
+// A replay watched in a window stays this many steps after its run ends (three seconds).
+constexpr long long kWatchLingerSteps = 180;
 
 struct Options {
     bool headless = false;
@@ -43,6 +50,9 @@ struct Options {
     std::optional<std::string> screenshot;
     std::optional<std::string> assets;
     std::optional<std::string> settings;
+    std::optional<std::string> record;
+    std::optional<std::string> replay;
+    bool verify = false;
     bool autoplay = false;
     bool noRender = false;
 };
@@ -97,7 +107,62 @@ void setUpAds() {
     engine::ads::setSdk(std::move(sdk));
 }
 
+// Options that a replay cannot go with: it plays its own seed and presses.
+int checkReplayOptions(const Options& opt) {
+    if (opt.verify && !opt.replay) return fail("--verify needs --replay FILE");
+    if (!opt.replay) return 0;
+    if (opt.autoplay) return fail("--autoplay cannot be used with --replay: the replay's presses play");
+    if (opt.seed) return fail("--seed cannot be used with --replay: the replay has its own");
+    if (opt.verify && (opt.script || opt.screenshot || opt.record || opt.frames))
+        return fail("--verify plays the replay alone: no --script, --screenshot, --record or --frames");
+    return 0;
+}
+
+std::optional<vantrel::Replay> readReplay(const std::string& path, std::string& why) {
+    const auto bytes = vantrel::readReplayFile(path, why);
+    if (!bytes) return std::nullopt;
+    try {
+        vantrel::Replay r = vantrel::Replay::decode(*bytes);
+        if (const auto no = vantrel::Playback::unplayable(r)) {
+            why = *no;
+            return std::nullopt;
+        }
+        return r;
+    } catch (const vantrel::ReplayError& e) {
+        why = e.what();
+        return std::nullopt;
+    }
+}
+
+// --replay FILE --verify: the score the replay reaches as the last line of standard output,
+// after a line for each way it differs from its record; exit 2 and one line for a replay that
+// cannot be played. Nothing is drawn or heard, no preference or server is touched, and the
+// game's log stays off standard error (--log FILE keeps it).
+int verify(const Options& opt) {
+    auto& log = engine::Log::instance();
+    log.setStderr(false);
+    if (opt.logFile && !log.openFile(*opt.logFile)) return fail("cannot open log file " + *opt.logFile);
+    if (opt.assets) vantrel::assets::setRoot(*opt.assets);
+    std::string why;
+    const auto bytes = vantrel::readReplayFile(*opt.replay, why);
+    if (!bytes) return fail("replay " + *opt.replay + " " + why);
+    const vantrel::VerifyResult result = vantrel::verifyReplay(*bytes);
+    vantrel::assets::clearCache();
+    if (!result.played) return fail("replay " + *opt.replay + ": " + result.error);
+    for (const std::string& note : result.notes()) std::printf("%s\n", note.c_str());
+    std::printf("%d\n", result.outcome.score);
+    return 0;
+}
+
 int run(const Options& opt) {
+    if (const int code = checkReplayOptions(opt)) return code;
+    if (opt.verify) return verify(opt);
+    std::optional<vantrel::Replay> replay;
+    if (opt.replay) {
+        std::string why;
+        replay = readReplay(*opt.replay, why);
+        if (!replay) return fail("replay " + *opt.replay + ": " + why);
+    }
     std::vector<vantrel::ScriptLine> script;
     if (opt.script) {
         try {
@@ -123,6 +188,7 @@ int run(const Options& opt) {
     if (const std::string why = vantrel::assets::unreadable(vantrel::assets::root()); !why.empty())
         return fail("cannot read the game's assets: " + why);
     vantrel::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
+    if (replay) vantrel::Playback::isolate();
     setUpAds();
 
     int code = 0;
@@ -141,6 +207,18 @@ int run(const Options& opt) {
         vantrel::AutoPlayer bot;
         eng.addFrameHook([&](engine::Engine& e) { runner.beforeFrame(e); });
         if (opt.autoplay) eng.addFrameHook([&](engine::Engine& e) { bot.beforeFrame(e); });
+        // The playback makes its changes to the rules before the recorder looks at them.
+        vantrel::Playback* playback =
+            replay ? &eng.addSystem(std::make_unique<vantrel::Playback>(eng, std::move(*replay))) : nullptr;
+        // Every run is recorded: its replay is posted after its score, and --record keeps the first.
+        auto& recorder = eng.addSystem(std::make_unique<vantrel::RunRecorder>(eng));
+        bool recordWritten = false, firstRunEnded = false;
+        if (opt.record)
+            recorder.onRunEnded([&](const vantrel::Replay& r) {
+                if (std::exchange(firstRunEnded, true)) return;
+                recordWritten = engine::codec::writeFile(*opt.record, r.encode());
+                if (!recordWritten) engine::log("Replay could not be written to " + *opt.record);
+            });
 
         vantrel::registerGameScene(eng);
         try {
@@ -148,11 +226,34 @@ int run(const Options& opt) {
         } catch (const std::exception& e) {
             code = fail(std::string("the game scene could not be built: ") + e.what());
         }
-        const long long limit = opt.frames.value_or(opt.headless ? kHeadlessFrames : -1);
-        for (long long i = 0; code == 0 && (limit < 0 || i < limit) && !eng.quitRequested(); ++i) {
+        // Frames headless; steps of 1/60 s in a window (where a frame may run several). A
+        // replay without --frames ends with its run, after a moment to see it in a window.
+        const long long limit = opt.frames.value_or(opt.headless && !playback ? kHeadlessFrames : -1);
+        long long lingerUntil = -1;
+        while (code == 0 && (limit < 0 || eng.time().frameCount < limit) && !eng.quitRequested()) {
             eng.frame();
             runner.afterFrame(eng);
+            if (playback && playback->finished() && !opt.frames) {
+                if (lingerUntil < 0) lingerUntil = eng.time().frameCount + (opt.headless ? 0 : kWatchLingerSteps);
+                if (eng.time().frameCount >= lingerUntil) break;
+            }
         }
+        if (playback) {
+            if (playback->finished()) {
+                vantrel::VerifyResult r;
+                r.played = true;
+                r.record = playback->replay();
+                r.outcome = playback->outcome();
+                r.matchesRecord = playback->matchesRecord();
+                for (const std::string& note : r.notes()) engine::log("Replay: " + note);
+                engine::log("Replay: " + std::to_string(r.outcome.score) + " points at step " +
+                            std::to_string(r.outcome.end));
+            } else {
+                engine::log("Replay: stopped before its run ended");
+            }
+        }
+        recorder.stop();
+        if (opt.record && !recordWritten) engine::log("No replay written to " + *opt.record);
         if (code == 0 && opt.screenshot) {
             // Without drawing the frame is black: say so rather than write it.
             if (!render.enabled()) engine::log("No screenshot written: nothing is drawn with --no-render");
@@ -195,6 +296,11 @@ int main(int argc, char** argv) {
     app.add_option("--assets", opt.assets, "Folder of the game's assets (default: found beside the executable)");
     app.add_flag("--no-render", opt.noRender, "Skip drawing (logic-only runs)");
     app.add_option("--settings", opt.settings, "Build settings file (default: settings.json in the assets)");
+    app.add_option("--record", opt.record, "Write the replay of the session's first run to this file");
+    app.add_option("--replay", opt.replay, "Play a replay file (its seed and presses; the player's own are ignored)");
+    app.add_flag("--verify", opt.verify,
+                 "With --replay: play it headless and undrawn, print the score it reaches as the last line "
+                 "(exit 2 for a replay that cannot be played)");
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp& e) {

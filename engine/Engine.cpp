@@ -1,5 +1,6 @@
 #include "engine/Engine.h"
 
+#include <cmath>
 #include <stdexcept>
 
 #include "engine/core/Log.h"
@@ -70,36 +71,97 @@ void Engine::doLoad(const std::string& name) {
 void Engine::frame() {
     inFrame_ = true;
     time_.inFrame = true;
+    if (platform_->realTime()) {
+        realTimeFrame();
+        return;
+    }
     input_.beginFrame();
     platform_->pollEvents(*this);
-    for (auto& h : hooks_) h(*this);
-
+    runHooks();
     const double dt = platform_->frameDelta(*this);
     if (!background_) {
-        time_.unscaledDeltaTime = static_cast<float>(dt);
-        time_.unscaledTime += dt;
-        time_.deltaTime = static_cast<float>(dt * time_.timeScale);
-        time_.time += dt * time_.timeScale;
-        // Components that are already in the scene start before their first contact; those that
-        // physics handlers bring to life start right after the step.
-        scene_->runStarts();
-        for (auto& s : systems_) s->physicsPhase(*this, time_.deltaTime);
-        scene_->runStarts();
-        scene_->runUpdates();
-        // UI events come after the updates: what a click starts takes effect from the next
-        // frame, and the click's own press is not read again by this frame's updates.
-        for (auto& s : systems_) s->inputPhase(*this);
-        scene_->tasks().run(TaskScheduler::Phase::Timed);
-        scene_->runTimedDestroys();
+        simulate(dt);
     } else {
         time_.deltaTime = 0;
         time_.unscaledDeltaTime = 0;
     }
+    draw();
+    finish(true);
+}
+
+void Engine::realTimeFrame() {
+    // What was polled since the last step is the next step's: once a step has read the edges,
+    // they go, and a press polled in a frame that runs no step waits for the next one.
+    if (edgesRead_) {
+        input_.beginFrame();
+        edgesRead_ = false;
+    }
+    platform_->pollEvents(*this);
+    const double dt = platform_->frameDelta(*this);
+    int steps = 0;
+    if (background_) {
+        accumulator_ = 0;
+        time_.deltaTime = 0;
+        time_.unscaledDeltaTime = 0;
+    } else {
+        accumulator_ += dt;
+        // A frame of exactly one step must not fall a rounding error short of it.
+        const double eps = kStepSeconds * 1e-3;
+        while (accumulator_ + eps >= kStepSeconds) {
+            if (steps == kMaxStepsPerFrame) {
+                accumulator_ -= kStepSeconds * std::floor((accumulator_ + eps) / kStepSeconds);
+                break;
+            }
+            if (steps > 0) {
+                finish(true);
+                inFrame_ = true;
+                time_.inFrame = true;
+                input_.beginFrame();
+            }
+            runHooks();
+            simulate(kStepSeconds);
+            accumulator_ -= kStepSeconds;
+            ++steps;
+            edgesRead_ = true;
+        }
+    }
+    draw();
+    finish(steps > 0);
+}
+
+void Engine::runHooks() {
+    for (auto& h : hooks_) h(*this);
+}
+
+void Engine::simulate(double dt) {
+    time_.unscaledDeltaTime = static_cast<float>(dt);
+    time_.unscaledTime += dt;
+    time_.deltaTime = static_cast<float>(dt * time_.timeScale);
+    time_.time += dt * time_.timeScale;
+    // Components that are already in the scene start before their first contact; those that
+    // physics handlers bring to life start right after the step.
+    scene_->runStarts();
+    for (auto& s : systems_) s->physicsPhase(*this, time_.deltaTime);
+    scene_->runStarts();
+    scene_->runUpdates();
+    // UI events come after the updates: what a click starts takes effect from the next
+    // frame, and the click's own press is not read again by this frame's updates.
+    for (auto& s : systems_) s->inputPhase(*this);
+    scene_->tasks().run(TaskScheduler::Phase::Timed);
+    scene_->runTimedDestroys();
+    for (auto& s : systems_) s->stepEnd(*this);
+    ++time_.stepCount;
+}
+
+void Engine::draw() {
     for (auto& s : systems_) s->renderPhase(*this);
     scene_->tasks().run(TaskScheduler::Phase::EndOfFrame);
     platform_->present(*this);
+}
+
+void Engine::finish(bool stepped) {
     scene_->flushDestroys();
-    ++time_.frameCount;
+    if (stepped) ++time_.frameCount;
     inFrame_ = false;
     time_.inFrame = false;
     if (hasPendingLoad_) {

@@ -9,9 +9,16 @@
 //   3. physics: fixed steps of game time; contacts dispatched after each step; then start of
 //      components that the handlers brought to life
 //   4. update of every active component, then the UI's events (clicks, typing)
-//   5. tasks whose wait is over; timed destroys that are due
+//   5. tasks whose wait is over; timed destroys that are due; the systems' step end
 //   6. render, then end-of-frame tasks (screen reads see the finished frame)
 //   7. deferred destroys; a requested scene load happens here
+// Steps 2 to 5 are one simulation step. Headless, a frame is one step of the platform's
+// frame time (1/60 s). In a window (a real-time platform) the real time that passed fills an
+// accumulator that runs whole steps of 1/60 s, zero or more a frame and at most
+// kMaxStepsPerFrame (a stall is dropped, not caught up): the frame hooks, deferred destroys
+// and scene loads go with each step, events are polled once a frame and belong to the next
+// step, and the frame draws once after its steps. So a run in a window makes exactly the
+// steps, clock and game state that the same presses make headless.
 #include <functional>
 #include <map>
 #include <memory>
@@ -36,12 +43,19 @@ public:
     // After the components' updates: the UI routes the frame's pointer presses and typing here.
     virtual void inputPhase(Engine& /*engine*/) {}
     virtual void physicsPhase(Engine& /*engine*/, float /*scaledDelta*/) {}
+    // At the end of every simulation step, after its tasks: what moves with game time but is
+    // only seen (particles). It must not change the scene's objects.
+    virtual void stepEnd(Engine& /*engine*/) {}
     virtual void renderPhase(Engine& /*engine*/) {}
     virtual void sceneUnloaded(Engine& /*engine*/) {}
 };
 
 class Engine {
 public:
+    // One simulation step of unscaled time, and the most steps a window's frame runs.
+    static constexpr double kStepSeconds = 1.0 / 60.0;
+    static constexpr int kMaxStepsPerFrame = 5;
+
     Engine();
     ~Engine();
     Engine(const Engine&) = delete;
@@ -83,7 +97,8 @@ public:
     const std::string& activeSceneName() const { return activeScene_; }
     bool hasScene(const std::string& name) const { return scenes_.count(name) != 0; }
 
-    // Hooks that feed input after the platform's events (script runner, autoplay bot).
+    // Hooks that feed input after the platform's events (script runner, autoplay bot), once
+    // before every simulation step.
     void addFrameHook(std::function<void(Engine&)> hook) { hooks_.push_back(std::move(hook)); }
 
     void frame();
@@ -102,6 +117,13 @@ public:
 
 private:
     void doLoad(const std::string& name);
+    void realTimeFrame();
+    void runHooks();
+    // Steps 2 to 5 over `dt` unscaled seconds.
+    void simulate(double dt);
+    void draw();
+    // Deferred destroys, the frame (or step) counted, a requested load.
+    void finish(bool stepped);
 
     static Engine* current_;
     std::unique_ptr<JobQueue> jobs_;  // first, so it goes last
@@ -121,6 +143,8 @@ private:
     bool quitRequested_ = false;
     bool quitDelivered_ = false;
     bool background_ = false;
+    double accumulator_ = 0;   // real time not yet simulated (window)
+    bool edgesRead_ = false;   // a step has seen the input's edges since they were last cleared
 };
 
 }  // namespace engine

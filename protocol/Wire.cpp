@@ -36,6 +36,11 @@ std::string topListUrl(const std::string& base) {
            std::to_string(kTopFive);
 }
 
+std::string replayUrl(const std::string& base, const std::string& uid, const std::string& username) {
+    return base + kReplayPath + "?" + kAppIdKey + "=" + std::to_string(kScoreAppId) + "&" + kUidKey + "=" +
+           percentEncode(uid) + "&" + kUsernameKey + "=" + percentEncode(username);
+}
+
 std::string adsListUrl(const std::string& base) {
     return base + kAdsListPath + "?" + kAdsAppIdKey + "=" + std::to_string(kAdsAppId);
 }

@@ -11,8 +11,10 @@
 
 namespace vantrel::protocol {
 
-// The routes. A submission is a POST with a SendScore body; the other two are GETs.
+// The routes. A submission is a POST with a SendScore body; a replay post is a POST whose body
+// is the run's replay, with the query of a submission less the score; the other two are GETs.
 inline constexpr char kSubmitScorePath[] = "/api/score/updatescore";
+inline constexpr char kReplayPath[] = "/api/score/replay";
 inline constexpr char kTopListPath[] = "/api/score/gethigherscore";
 inline constexpr char kAdsListPath[] = "/DataService.svc/json/GetAdsList";
 
@@ -39,10 +41,17 @@ inline constexpr std::size_t kMaxUidBytes = 128;
 inline constexpr std::uint32_t kMaxImageSide = 8192;
 inline constexpr std::uint64_t kMaxImagePixels = 16u * 1024u * 1024u;
 
+// A replay: its body is at most this many bytes, and its run, the title before it included,
+// lasts at most this many simulation steps of 1/60 s: eleven hours, a run at the server's
+// default score cap (36000 points, a point a second) and an hour on the title before it.
+inline constexpr std::size_t kMaxReplayBytes = std::size_t{256} << 10;
+inline constexpr int64_t kMaxReplaySteps = int64_t{11} * 3600 * 60;
+
 // The header that carries the service password; the server refuses the API routes without it.
 inline constexpr char kPasswordHeader[] = "Password";
-// The content type of a JSON body, either way.
+// The content type of a JSON body, either way, and of a replay's bytes.
 inline constexpr char kJsonContentType[] = "application/json; charset=utf-8";
+inline constexpr char kReplayContentType[] = "application/octet-stream";
 
 // The five headers of every request, in order, names spelt exactly so; `password` is the
 // service password, a setting of each side.
@@ -54,6 +63,9 @@ std::string percentEncode(std::string_view value);
 
 // The top-list address the game asks: its board, five entries. The caller adds the score.
 std::string topListUrl(const std::string& base);
+// The replay-post address: `base`, the replay path and the query appId, uid and username, in
+// this order, the two texts percent-encoded.
+std::string replayUrl(const std::string& base, const std::string& uid, const std::string& username);
 // The ads-list address the game asks, for its ads.
 std::string adsListUrl(const std::string& base);
 

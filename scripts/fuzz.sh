@@ -36,6 +36,7 @@ TARGETS=(
   "ad_image||server/ads|65536"
   "text|||512"
   "textfile|||65536"
+  "replay|replay.dict||8192"
 )
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 

@@ -131,6 +131,8 @@ public:
         }
     }
 
+    bool realTime() const override { return true; }
+
     double frameDelta(Engine& engine) override {
         using Clock = std::chrono::steady_clock;
         // Without vsync nothing else holds the loop back, so it keeps to 60 frames a second

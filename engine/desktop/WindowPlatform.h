@@ -4,7 +4,8 @@
 // when the picture changed or the window needs it again, and turns SDL
 // events into Input (mouse button and touch as one primary pointer, reported once), window
 // close into an application quit, and focus loss or minimising into the background. Game
-// controllers' buttons arrive as Input's pad buttons (engine/desktop/Gamepads.h).
+// controllers' buttons arrive as Input's pad buttons (engine/desktop/Gamepads.h). Its frame
+// time is real time, which the engine turns into whole simulation steps of 1/60 s.
 #include <memory>
 
 #include "engine/Engine.h"

@@ -14,6 +14,9 @@ public:
     virtual void pollEvents(Engine& engine) = 0;
     // Unscaled seconds this frame covers.
     virtual double frameDelta(Engine& engine) = 0;
+    // True when frameDelta is the real time that passed (a window): the engine then turns it
+    // into whole simulation steps. False: each frame is one step of frameDelta (headless).
+    virtual bool realTime() const { return false; }
     virtual void present(Engine& /*engine*/) {}
 };
 

@@ -1,5 +1,5 @@
 #pragma once
-// A small CPU particle system. It simulates in the render phase with the frame's scaled delta
+// A small CPU particle system. It simulates at the end of every simulation step with its scaled delta
 // and draws through the ParticleSystemRenderer on the same object (added when missing).
 // The particle pool is allocated once, at awake, so steady emission never allocates.
 // Each system draws from a random stream of its own and reads nothing of the others, so the
@@ -60,7 +60,7 @@ public:
     void clear();
     bool isPlaying() const { return playing_; }
     void emit(int count);
-    void simulate(float dt);       // the RenderSystem calls this once per frame
+    void simulate(float dt);       // the RenderSystem calls this once per simulation step
     int particleCount() const { return alive_; }
     const RecycledVector<Particle>& particles() const { return pool_; }  // first particleCount()
 

@@ -128,6 +128,7 @@ struct RenderSystem::Impl {
     RasterCommands last;     // what the frame on show was drawn from
     bool lastValid = false;  // `frame` holds what `last` draws
     bool changed = true;     // the last renderPhase drew something new
+    bool collectedThisStep = false;  // draws and systems hold the scene as the last step left it
     float scale = 1;         // frame pixels per reference pixel
     // The frame at the reference size, drawn on demand for screen reads of a scaled frame.
     std::vector<uint8_t> reference;
@@ -323,20 +324,32 @@ int RenderSystem::sortingLayerIndex(const std::string& name) const {
     return 0;
 }
 
-void RenderSystem::renderPhase(Engine& engine) {
+void RenderSystem::stepEnd(Engine& engine) {
+    impl_->collectedThisStep = false;
     // Particles move with game time whether or not frames are drawn, so a logic-only run
-    // behaves as a drawn one. Undrawn, nothing else needs the look over the scene.
+    // behaves as a drawn one, and a window's frame of several steps as several headless ones.
     const float dt = engine.time().deltaTime;
+    if (!(dt > 0)) return;
     if (!enabled_) {
-        if (dt > 0)
-            for (ParticleSystem* ps : ParticleSystem::enabledSystems())
-                if (&ps->scene() == &engine.scene()) ps->simulate(dt);
-        impl_->changed = false;
+        // Undrawn, nothing else needs the look over the scene.
+        for (ParticleSystem* ps : ParticleSystem::enabledSystems())
+            if (&ps->scene() == &engine.scene()) ps->simulate(dt);
         return;
     }
     impl_->collect(engine);
-    if (dt > 0)
-        for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
+    impl_->collectedThisStep = true;
+    for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
+}
+
+void RenderSystem::renderPhase(Engine& engine) {
+    if (!enabled_) {
+        impl_->changed = false;
+        return;
+    }
+    // Nothing changes the scene between a step's end and the draw after it: what the step
+    // collected is still the scene.
+    if (!impl_->collectedThisStep) impl_->collect(engine);
+    impl_->collectedThisStep = false;
     impl_->draw(false);
 }
 

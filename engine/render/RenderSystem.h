@@ -33,6 +33,9 @@ public:
     void setEnabled(bool on) { enabled_ = on; }
     bool enabled() const { return enabled_; }
 
+    // Particles move at the end of every simulation step, by its game time, whether or not the
+    // frame is drawn; the frame is drawn once after its steps.
+    void stepEnd(Engine& engine) override;
     void renderPhase(Engine& engine) override;
     void render(Engine& engine);  // draw one frame now, changed or not
 

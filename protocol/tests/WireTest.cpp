@@ -26,13 +26,15 @@ TEST(Wire, PercentEncodingKeepsUnreservedAndEncodesEveryOtherByte) {
     for (const Case& c : cases) EXPECT_EQ(percentEncode(c.in), c.out) << c.in;
 }
 
-TEST(Wire, TheGamesThreeAddresses) {
+TEST(Wire, TheGamesAddresses) {
     EXPECT_EQ(SendScore::submissionUrl("http://127.0.0.1:8080", "ab12", "Zoë & me", 12),
               "http://127.0.0.1:8080/api/score/updatescore?appId=1&uid=ab12&username=Zo%C3%AB%20%26%20me&score=12");
     EXPECT_EQ(SendScore::submissionUrl("http://h", "", "", -3),
               "http://h/api/score/updatescore?appId=1&uid=&username=&score=-3");
     EXPECT_EQ(topListUrl("https://scores.example"), "https://scores.example/api/score/gethigherscore?appId=1&topN=5");
     EXPECT_EQ(adsListUrl("http://ads:81"), "http://ads:81/DataService.svc/json/GetAdsList?AppId=42");
+    EXPECT_EQ(replayUrl("http://127.0.0.1:8080", "ab12", "Zoë & me"),
+              "http://127.0.0.1:8080/api/score/replay?appId=1&uid=ab12&username=Zo%C3%AB%20%26%20me");
     // The game asks for no more than a list may hold.
     EXPECT_LE(static_cast<std::size_t>(kTopFive), kMaxTopN);
 }

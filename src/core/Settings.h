@@ -29,6 +29,12 @@ public:
     bool load(const std::string& path);
     // Back to the defaults, as before any load.
     void reset();
+    // No servers: both addresses empty, so that every request fails at once and nothing
+    // connects anywhere (a replay plays offline).
+    void useNoServers() {
+        scoreServerUrl_.clear();
+        adsServerUrl_.clear();
+    }
 
     const std::string& scoreServerUrl() const { return scoreServerUrl_; }
     const std::string& adsServerUrl() const { return adsServerUrl_; }

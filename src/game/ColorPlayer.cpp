@@ -5,6 +5,8 @@
 #include "engine/ui/UISystem.h"
 #include "src/core/TagDefine.h"
 #include "src/game/GameContainer.h"
+#include "src/replay/Playback.h"
+#include "src/replay/RunRecorder.h"
 #include "src/road/GameManager.h"
 
 namespace vantrel {
@@ -27,10 +29,13 @@ void ColorPlayer::update() {
     }
     if (!pressed()) return;
     if (!canJump && !(v.sqrMagnitude() < 1e-10f)) return;
+    RunRecorder::noteJump();
     jump();
 }
 
 bool ColorPlayer::pressed() const {
+    // A replay being played presses for the player.
+    if (const Playback* playback = Playback::current()) return playback->pressNow();
     const auto& input = engine::Engine::current().input();
     const engine::UISystem* ui = engine::UISystem::get();
     // A press that the UI takes (the house ad, the tuning panel) is the UI's alone.

@@ -36,7 +36,7 @@ public:
 
     void SetColorAvatar(const engine::Sprite& backTex, const engine::Sprite& frontTex);
 
-    // A press this frame that is meant for the bird.
+    // A press this frame that is meant for the bird; while a replay plays, the replay's.
     bool pressed() const;
     void countScore();
     void jump();

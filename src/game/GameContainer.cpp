@@ -12,7 +12,10 @@
 #include "src/game/ColorPlayer.h"
 #include "src/online/BaseOnline.h"
 #include "src/online/Identity.h"
+#include "src/online/ReplayUpload.h"
 #include "src/online/ScoreMessages.h"
+#include "src/replay/Playback.h"
+#include "src/replay/RunRecorder.h"
 #include "src/road/Road.h"
 #include "src/ui/DeathPanel.h"
 #include "src/ui/StateMachine.h"
@@ -33,6 +36,7 @@ void GameContainer::ResetValue() {
 }
 
 void GameContainer::GameStart() {
+    RunRecorder::noteStart();
     StateMachine::Instance().PopState();
     scoreTxt->gameObject().setActive(true);
     player->Status = PlayerStatus::Play;
@@ -41,8 +45,14 @@ void GameContainer::GameStart() {
 }
 
 void GameContainer::GameDeath() {
-    // The submission goes first; it carries this run's score already when that is the new best.
-    SendScoreToServer();
+    const auto replay = RunRecorder::noteDeath(score);
+    // A run played back from a replay is not the player's: it is neither submitted nor posted.
+    if (!Playback::current()) {
+        // The submission goes first; it carries this run's score already when that is the new
+        // best. The replay follows it, so that the server can check the score it just took.
+        SendScoreToServer();
+        if (replay) SendReplayToServer(*replay);
+    }
     ++deathCount;
     engine::log("Death: " + std::to_string(deathCount));
     bgMusic->stop();
@@ -62,6 +72,18 @@ void GameContainer::SendScoreToServer() {
     record.url = SendScore::submissionUrl(Settings::instance().scoreServerUrl(), *record.uid, *record.username,
                                           record.score);
     BaseOnline::Instance().SendData(*record.url, record, nullptr);
+}
+
+void GameContainer::SendReplayToServer(const std::vector<uint8_t>& replay) {
+    if (replay.size() > protocol::kMaxReplayBytes) {
+        engine::log("Replay not sent: " + std::to_string(replay.size()) + " bytes is more than the server takes");
+        return;
+    }
+    ReplayUpload upload;
+    upload.bytes.assign(replay.begin(), replay.end());
+    const std::string url =
+        protocol::replayUrl(Settings::instance().scoreServerUrl(), Identity::uid(), Identity::playerName());
+    BaseOnline::Instance().SendData(url, upload, nullptr);
 }
 
 void GameContainer::CountScore(int getScore) {

@@ -2,6 +2,7 @@
 // The game flow of one scene: makes the run ready, starts it, keeps the score, and carries out
 // the steps at death. Owns the colour table, the road holder and the two music sources.
 // Only `player` and `deathCount` outlive a scene reload.
+#include <cstdint>
 #include <vector>
 
 #include "engine/audio/Audio.h"
@@ -33,6 +34,9 @@ public:
     // Sends the larger of BestScore and score: the best including this run, also before
     // CheckBestScore has raised it.
     void SendScoreToServer();
+    // Posts the run's replay after the submission, with no callback: whether the server takes
+    // it changes nothing for the player.
+    void SendReplayToServer(const std::vector<uint8_t>& replay);
     void CountScore(int getScore);
     void CheckBestScore();
     void CheckSound(int getStatus);

@@ -41,7 +41,7 @@ engine::Task BaseOnline::Post(std::string url, std::optional<Outgoing> data, Rec
     options.headers = requestHeaders();
     if (data) {
         options.body = std::move(dataSend);
-        options.contentType = protocol::kJsonContentType;
+        options.contentType = data->contentType;
     }
     // Read as soon as it is in, not at the check: what the check finds done is read already.
     options.readBody = std::move(receiver.readBody);

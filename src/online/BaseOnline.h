@@ -25,6 +25,7 @@
 #include <string>
 
 #include "engine/task/Task.h"
+#include "protocol/Wire.h"
 #include "src/core/Singleton.h"
 #include "src/online/Messages.h"
 #include "src/online/Parsed.h"
@@ -55,7 +56,8 @@ public:
 
     int32_t timeout = 30;
 
-    // A record makes a POST with its JSON as the body.
+    // A record makes a POST with its JSON as the body; a record with a content type of its own
+    // (a replay) sends its body() as it is, with that type.
     template <class R>
     void SendData(const std::string& url, const R& data, FinishPost callback) {
         send(url, outgoing(data), Receiver{std::move(callback), {}});
@@ -79,6 +81,7 @@ private:
     struct Outgoing {
         std::string typeName;
         std::function<std::string()> toJson;
+        std::string contentType = protocol::kJsonContentType;
     };
     // How a reply reaches its caller: `callback` gets the text, or absent; `readBody`, when
     // there is one, works on the text on a worker first.
@@ -90,7 +93,10 @@ private:
     template <class R>
     static Outgoing outgoing(const R& data) {
         auto copy = std::make_shared<R>(data);
-        return Outgoing{R::kTypeName, [copy] { return Json::write(*copy); }};
+        if constexpr (requires { R::kContentType; })
+            return Outgoing{R::kTypeName, [copy] { return std::string(copy->body()); }, R::kContentType};
+        else
+            return Outgoing{R::kTypeName, [copy] { return Json::write(*copy); }};
     }
     template <class R>
     static Receiver receiver(ReadAs<R> reading) {

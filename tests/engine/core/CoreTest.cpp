@@ -1,5 +1,6 @@
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <stdexcept>
 
@@ -52,6 +53,43 @@ TEST(RandomSource, RangeBoundsAndSeeding) {
     a.seed(99);
     b.seed(99);
     for (int i = 0; i < 50; ++i) ASSERT_EQ(a.range(0, 1000), b.range(0, 1000));
+}
+
+// A stream put back by seed and draw count goes on exactly as the original does, whatever mix of
+// draws came before: the count is of the generator's own numbers, not of calls.
+TEST(RandomSource, RestoredFromSeedAndDrawCountGoesOnAsTheOriginal) {
+    struct Case {
+        const char* name;
+        std::function<void(Random&)> before;
+    } cases[] = {
+        {"nothing", [](Random&) {}},
+        {"small ranges", [](Random& r) { for (int i = 0; i < 300; ++i) r.range(0, 6); }},
+        {"floats", [](Random& r) { for (int i = 0; i < 300; ++i) r.rangeF(-1.0f, 1.0f); }},
+        // Wide spans: where a draw could take a second number from the generator.
+        {"wide spans", [](Random& r) { for (int i = 0; i < 3000; ++i) r.range(INT32_MIN, INT32_MAX - i); }},
+        {"empty ranges draw nothing", [](Random& r) { for (int i = 0; i < 50; ++i) r.range(4, 4), r.rangeF(1, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Random original;
+        original.seed(2024);
+        c.before(original);
+        Random restored;
+        restored.restore(original.seedValue(), original.draws());
+        EXPECT_EQ(restored.draws(), original.draws());
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(restored.range(0, 1000), original.range(0, 1000));
+            ASSERT_EQ(restored.rangeF(0, 1), original.rangeF(0, 1));
+            ASSERT_EQ(restored.range(INT32_MIN, INT32_MAX), original.range(INT32_MIN, INT32_MAX));
+        }
+        EXPECT_EQ(restored.draws(), original.draws());
+    }
+    Random fresh;
+    EXPECT_EQ(fresh.seedValue(), Random::kDefaultSeed);
+    EXPECT_EQ(fresh.draws(), 0u);
+    fresh.range(0, 2);
+    fresh.seed(5);
+    EXPECT_EQ(fresh.draws(), 0u) << "seeding starts the count again";
 }
 
 class PrefsStore : public ::testing::Test {

@@ -56,17 +56,23 @@ TEST_F(WindowFrame, KeysArriveAsTheGameNamesThem) {
         {SDLK_RETURN, Key::Enter},  {SDLK_KP_ENTER, Key::Enter}, {SDLK_SPACE, Key::Space}, {SDLK_ESCAPE, Key::Escape},
         {SDLK_AC_BACK, Key::Escape}, {SDLK_F2, Key::F2},
     };
+    // The press reaches the first simulation step after the window hears it; a frame of real
+    // time may run no step, so frames go on until one has.
+    const Case* current = nullptr;
+    bool stepSawDown = false;
+    eng().addFrameHook([&](Engine& e) { stepSawDown = stepSawDown || (current && e.input().keyDown(current->key)); });
     for (const Case& c : cases) {
+        current = &c;
         for (const Uint32 type : {Uint32{SDL_KEYDOWN}, Uint32{SDL_KEYUP}}) {
             SDL_Event e{};
             e.type = type;
             e.key.keysym.sym = c.sym;
             ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-            frames(1);
+            stepSawDown = false;
+            const int64_t steps = eng().time().stepCount;
+            for (int i = 0; i < 100 && eng().time().stepCount == steps; ++i) frames(1);
             EXPECT_EQ(eng().input().keyHeld(c.key), type == SDL_KEYDOWN) << SDL_GetKeyName(c.sym);
-            if (type == SDL_KEYDOWN) {
-                EXPECT_TRUE(eng().input().keyDown(c.key)) << SDL_GetKeyName(c.sym);
-            }
+            EXPECT_EQ(stepSawDown, type == SDL_KEYDOWN) << SDL_GetKeyName(c.sym);
         }
     }
 }
