@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 
@@ -182,6 +183,10 @@ int run(const Options& opt) {
     }
     if (opt.seed) engine::Random::global().seed(*opt.seed);
     if (opt.assets) vantrel::assets::setRoot(*opt.assets);
+    // Before anything is loaded: a file or folder the game may not read would otherwise show
+    // deep in the scene's build, as a placeholder, a misleading error or an abort.
+    if (const std::string why = vantrel::assets::unreadable(vantrel::assets::root()); !why.empty())
+        return fail("cannot read the game's assets: " + why);
     vantrel::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
     if (replay) vantrel::Playback::isolate();
     setUpAds();
@@ -207,9 +212,10 @@ int run(const Options& opt) {
             replay ? &eng.addSystem(std::make_unique<vantrel::Playback>(eng, std::move(*replay))) : nullptr;
         // Every run is recorded: its replay is posted after its score, and --record keeps the first.
         auto& recorder = eng.addSystem(std::make_unique<vantrel::RunRecorder>(eng));
-        bool recordWritten = false;
+        bool recordWritten = false, firstRunEnded = false;
         if (opt.record)
-            recorder.onFirstRun([&](const vantrel::Replay& r) {
+            recorder.onRunEnded([&](const vantrel::Replay& r) {
+                if (std::exchange(firstRunEnded, true)) return;
                 recordWritten = engine::codec::writeFile(*opt.record, r.encode());
                 if (!recordWritten) engine::log("Replay could not be written to " + *opt.record);
             });

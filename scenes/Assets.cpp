@@ -1,15 +1,56 @@
 #include "scenes/Assets.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <system_error>
 
 #include "engine/core/Log.h"
 
 namespace vantrel::assets {
 
 namespace {
+namespace fs = std::filesystem;
 constexpr const char* kMarker = "scene/game.json";
+
+bool missing(const std::error_code& ec) {
+    return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+std::string problem(const fs::path& p, const std::error_code& ec) { return p.string() + " (" + ec.message() + ")"; }
+
+// unreadable() for `folder`, looking into its folders `depth` levels down.
+std::string unreadableIn(const fs::path& folder, int depth) {
+    std::error_code ec;
+    fs::directory_iterator it(folder, ec);
+    if (ec) {
+        if (missing(ec)) return {};
+        if (ec == std::errc::permission_denied && ::access(folder.c_str(), X_OK) == 0) return {};
+        return problem(folder, ec);
+    }
+    for (; it != fs::directory_iterator(); it.increment(ec)) {
+        const fs::path p = it->path();
+        const fs::file_status st = fs::status(p, ec);
+        if (ec) {
+            if (missing(ec)) continue;  // a link to nothing: as good as missing
+            return problem(p, ec);
+        }
+        if (fs::is_directory(st)) {
+            if (depth > 0)
+                if (std::string why = unreadableIn(p, depth - 1); !why.empty()) return why;
+        } else if (fs::is_regular_file(st)) {
+            // Only regular files are opened: a pipe or a device there could block the start.
+            const int fd = ::open(p.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+            if (fd < 0) return problem(p, std::error_code(errno, std::generic_category()));
+            ::close(fd);
+        }
+    }
+    return ec ? problem(folder, ec) : std::string();
+}
 
 // Set by --assets, else found beside the running executable on first use.
 std::optional<std::string>& rootRef() {
@@ -40,18 +81,24 @@ std::map<std::string, engine::AudioClipPtr>& clips() {
 }  // namespace
 
 std::string locateRoot(const std::filesystem::path& exe) {
-    namespace fs = std::filesystem;
     fs::path dir = exe.parent_path();
     for (int up = 0; up < 3 && !dir.empty(); ++up) {
         for (const char* sub : {"assets", "share/vantrel"}) {
             std::error_code ec;
-            if (fs::is_regular_file(dir / sub / kMarker, ec)) return (dir / sub).lexically_normal().string();
+            const fs::path candidate = dir / sub;
+            if (fs::is_regular_file(candidate / kMarker, ec)) return candidate.lexically_normal().string();
+            // Rather than search on and settle for another tree, or none, a folder that is
+            // there but closed to this user is the one the start names.
+            std::error_code seen;
+            if (ec && !missing(ec) && fs::is_directory(candidate, seen)) return candidate.lexically_normal().string();
         }
         if (dir == dir.parent_path()) break;
         dir = dir.parent_path();
     }
     return {};
 }
+
+std::string unreadable(const std::string& dir) { return unreadableIn(dir, 1); }
 
 void setRoot(const std::string& dir) {
     rootRef() = dir;
@@ -69,7 +116,8 @@ engine::TexturePtr texture(const std::string& relative, int fallbackW, int fallb
     if (auto it = cache.find(relative); it != cache.end()) return it->second;
     engine::TexturePtr t;
     const std::string full = path(relative);
-    if (std::filesystem::exists(full)) t = engine::loadTexture(full);
+    std::error_code ec;  // a file that cannot be looked at is drawn as a placeholder too
+    if (fs::exists(full, ec)) t = engine::loadTexture(full);
     if (!t) {
         engine::log("Missing art " + relative + "; drawing a placeholder");
         t = std::make_shared<engine::Texture>(fallbackW, fallbackH);

@@ -108,10 +108,7 @@ std::optional<std::vector<uint8_t>> RunRecorder::end(bool died, int32_t score, i
     } catch (const ReplayError& e) {
         engine::log(std::string("No replay of this run: ") + e.what());
     }
-    if (!firstDone_) {
-        firstDone_ = true;
-        if (bytes && firstRun_) firstRun_(run_);
-    }
+    if (bytes && runEnded_) runEnded_(run_);
     return bytes;
 }
 

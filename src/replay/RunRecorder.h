@@ -41,9 +41,9 @@ public:
     // Ends a run still going at the last step run, with the score it has (the game quits).
     // Call between frames.
     void stop();
-    // Called once, with the session's first run, when it ends (a death, stop(), or a scene
-    // load that cuts it short).
-    void onFirstRun(std::function<void(const Replay&)> handler) { firstRun_ = std::move(handler); }
+    // Called with each run's replay when the run ends (a death, stop(), or a scene load that
+    // cuts it short), unless it cannot be written.
+    void onRunEnded(std::function<void(const Replay&)> handler) { runEnded_ = std::move(handler); }
 
     void sceneUnloaded(engine::Engine& engine) override;
     void physicsPhase(engine::Engine& engine, float scaledDelta) override;
@@ -58,8 +58,7 @@ private:
     int64_t loadStep_ = 0;
     bool started_ = false;
     bool ended_ = false;
-    bool firstDone_ = false;
-    std::function<void(const Replay&)> firstRun_;
+    std::function<void(const Replay&)> runEnded_;
     // The rules as last seen, to tell a change.
     engine::Ref<ColorPlayer> player_;
     float speed_ = 0;

@@ -14,6 +14,7 @@
 #include "tests/support/OfflineServers.h"
 #include "tests/support/RunExe.h"
 #include "tests/support/ScratchDir.h"
+#include "tests/support/UnprivilegedGame.h"
 
 namespace fs = std::filesystem;
 using testsupport::ExeResult;
@@ -34,9 +35,10 @@ protected:
     static long lines(const std::string& out) { return std::count(out.begin(), out.end(), '\n'); }
     static bool has(const std::string& out, const std::string& part) { return out.find(part) != std::string::npos; }
 
-    ExeResult play(const std::string& extra = "", const std::string& wrapper = "") const {
-        return runExe("--headless --no-render --frames 20 --data-dir " + data().string() + " " + extra, wrapper);
+    std::string playArgs(const std::string& extra = "") const {
+        return "--headless --no-render --frames 20 --data-dir " + data().string() + " " + extra;
     }
+    ExeResult play(const std::string& extra = "") const { return runExe(playArgs(extra)); }
     // An assets folder whose `copied` subfolders are copies to break; the rest link to the real ones.
     fs::path assetsWith(std::initializer_list<const char*> copied) const {
         const fs::path src = VANTREL_ASSET_DIR, dst = dir_ / "assets";
@@ -53,9 +55,6 @@ protected:
     testsupport::ScratchDir scratch_{"bad-input"};
     const fs::path& dir_ = scratch_.path;
 };
-
-// Runs as the unprivileged "nobody" when the tests run as root, so that permissions count.
-std::string unprivileged() { return ::geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups" : ""; }
 
 }  // namespace
 
@@ -108,12 +107,14 @@ TEST_F(BadInput, APreferencesFileThatCannotBeReadIsLeftAlone) {
     EXPECT_FALSE(fs::exists(data() / "prefs.json.corrupt"));
 
     // A file without read permission, read by a user who may not.
+    const testsupport::UnprivilegedGame game;
+    if (!game.unavailable().empty()) GTEST_SKIP() << game.unavailable();
     fs::remove(prefs());
     write(prefs(), "{\"BestScore\": 40}");
     fs::permissions(prefs(), fs::perms::owner_write);
     fs::permissions(dir_, fs::perms::all);
     fs::permissions(data(), fs::perms::all);
-    r = play("", unprivileged());
+    r = game.run(playArgs());
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "cannot be read (Permission denied)")) << r.out;
     EXPECT_EQ(slurp(prefs()), "{\"BestScore\": 40}");
@@ -121,18 +122,75 @@ TEST_F(BadInput, APreferencesFileThatCannotBeReadIsLeftAlone) {
 }
 
 TEST_F(BadInput, ACorruptFileThatCannotBeMovedIsSaidSoAndNotWrittenOver) {
+    const testsupport::UnprivilegedGame game;
+    if (!game.unavailable().empty()) GTEST_SKIP() << game.unavailable();
     write(prefs(), "{\"BestScore\": 3");
     fs::permissions(dir_, fs::perms::all);
     // The folder may be read but not changed by the user who runs the game.
     fs::permissions(data(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                                 fs::perms::others_read | fs::perms::others_exec);
     if (::geteuid() != 0) fs::permissions(data(), fs::perms::owner_write, fs::perm_options::remove);
-    const auto r = play("", unprivileged());
+    const auto r = game.run(playArgs());
     fs::permissions(data(), fs::perms::owner_all, fs::perm_options::add);
     EXPECT_EQ(r.code, 0) << r.out;
     EXPECT_TRUE(has(r.out, "could not be read and could not be moved aside (Permission denied)")) << r.out;
     EXPECT_FALSE(has(r.out, "moved aside as")) << r.out;
     EXPECT_EQ(slurp(prefs()), "{\"BestScore\": 3");
+}
+
+// Whatever the game may not read among its assets, given with --assets or found beside the
+// executable, stops the start with one line that names it: never an abort deep in the build.
+TEST_F(BadInput, AnAssetTheGameMayNotReadStopsTheStartWithOneLine) {
+    const testsupport::UnprivilegedGame game;
+    if (!game.unavailable().empty()) GTEST_SKIP() << game.unavailable();
+    using fs::perms;
+    const perms enterOnly = perms::owner_all | perms::group_exec | perms::others_exec;
+    const perms listOnly = perms::owner_read | perms::group_read | perms::others_read;
+    struct Case {
+        const char* locked;  // under the assets; "" for their folder
+        perms mode;
+        bool given;          // with --assets, else found beside the executable
+        const char* named;   // what the line names, under the assets; nullptr when the game starts
+    } cases[] = {
+        {"", perms::none, true, ""},
+        {"", perms::none, false, ""},
+        {"scene/game.json", perms::none, false, "scene/game.json"},
+        {"sprites/tile.png", perms::none, true, "sprites/tile.png"},
+        {"sounds/jump.wav", perms::none, false, "sounds/jump.wav"},
+        {"settings.json", perms::none, false, "settings.json"},
+        {"sprites", perms::none, false, "sprites"},
+        {"chunks", listOnly, true, "chunks/"},  // listed, but none of its files reached
+        {"", enterOnly, false, nullptr},         // files read by name need no listing
+    };
+    fs::permissions(dir_, fs::perms::all);
+    fs::permissions(data(), fs::perms::all);
+    // Beside the executable the game names its folder as the system resolves it.
+    const fs::path besideRoot = fs::canonical(game.exe()).parent_path() / "assets";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.locked) + (c.given ? " given" : " beside"));
+        const fs::path locked = *c.locked ? game.assets() / c.locked : game.assets();
+        const auto was = fs::status(locked).permissions();
+        fs::permissions(locked, c.mode);
+        if (c.mode == perms::none && game.mayRead(locked)) {
+            fs::permissions(locked, was);
+            GTEST_SKIP() << "this user reads files without read permission";
+        }
+        const auto r = game.run(playArgs(c.given ? "--assets " + game.assets().string() : ""));
+        fs::permissions(locked, was);
+        if (!c.named) {
+            EXPECT_EQ(r.code, 0) << r.out;
+            EXPECT_FALSE(has(r.out, "cannot read the game's assets")) << r.out;
+            continue;
+        }
+        const fs::path root = c.given ? game.assets() : besideRoot;
+        const std::string named = *c.named ? (root / c.named).string() : root.string();
+        EXPECT_EQ(r.code, 2) << r.out;
+        EXPECT_EQ(lines(r.out), 1) << r.out;
+        // A folder's name ending in "/" stands for any of its files.
+        const std::string end = named.back() == '/' ? "" : " (Permission denied)\n";
+        EXPECT_TRUE(has(r.out, "vantrel: error: cannot read the game's assets: " + named + end)) << r.out;
+        EXPECT_TRUE(has(r.out, " (Permission denied)\n")) << r.out;
+    }
 }
 
 TEST_F(BadInput, AFolderGivenAsTheScriptIsRefused) {

@@ -17,10 +17,11 @@ struct ExeResult {
     std::string out;
 };
 
-// `wrapper` goes in front of the executable (e.g. a command that drops privileges).
-inline ExeResult runExe(const std::string& args, const std::string& wrapper = "") {
+// `wrapper` goes in front of the executable (e.g. a command that drops privileges); `exe` is the
+// build's game unless a test runs a copy.
+inline ExeResult runExe(const std::string& args, const std::string& wrapper = "", const std::string& exe = VANTREL_EXE) {
     const bool ownSettings = args.find("--settings") != std::string::npos;
-    const std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + std::string(VANTREL_EXE) +
+    const std::string cmd = (wrapper.empty() ? "" : wrapper + " ") + exe +
                             (ownSettings ? "" : " --settings " + offlineSettingsFile()) + " " + args + " 2>&1";
     ExeResult r;
     FILE* p = ::popen(cmd.c_str(), "r");

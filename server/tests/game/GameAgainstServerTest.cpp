@@ -29,21 +29,22 @@ TEST(GameAgainstServer, AfterTwoDeathsTheVerifiedBoardHoldsThePlayer) {
     std::ofstream(dir.file("settings.json")) << Json{{"scoreServerUrl", base}, {"adsServerUrl", base},
                                                      {"servicePassword", kTestPassword}}.dump();
     // Nobody jumps: each run ends at its first hazard. After the first death the top five
-    // comes up over the card; close it, retry, play again.
+    // comes up over the card; close it, retry, play again. Nothing of this needs a picture, and
+    // drawing made it the longest run of the sanitizer suite.
     std::ofstream(dir.file("script.txt")) << "3 click taptoplay\n"
                                              "1500 dump " << dir.file("first.json") << "\n"
                                              "1600 click HighscoreDeathPanel/bgBtn\n"
                                              "1620 click retryBtn\n"
                                              "1640 click taptoplay\n"
                                              "3400 dump " << dir.file("end.json") << "\n";
-    const auto [code, out] = testsupport::runExe("--headless --frames 3700 --seed 3 --data-dir " + dir.file("data") +
+    const auto [code, out] = testsupport::runExe("--headless --no-render --frames 3700 --seed 3 --data-dir " + dir.file("data") +
                                      " --settings " + dir.file("settings.json") + " --script " + dir.file("script.txt"));
     ASSERT_EQ(code, 0) << out;
     std::ifstream endFile(dir.file("end.json"));
     const Json end = Json::parse(endFile, nullptr, false);
     ASSERT_FALSE(end.is_discarded()) << out;
     EXPECT_EQ(end["game"]["deathCount"], 2) << out;
-    EXPECT_EQ(out.find("skipped"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Script line"), std::string::npos) << "every scripted click found its button: " << out;
     std::ifstream firstFile(dir.file("first.json"));
     const int firstRun = Json::parse(firstFile)["game"]["bestScore"].get<int>();
     ASSERT_GT(firstRun, 0) << "the first run must score for the board to show it";

@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <csignal>
 #include <fstream>
@@ -51,6 +52,14 @@ std::vector<std::string> serveArgs(const std::string& location) {
 }
 std::vector<std::string> serveArgs(const TempDir& dir) { return serveArgs(dir.file("scores.db")); }
 
+// Waits (bounded) until the load has had `n` submissions acknowledged: the server is then busy
+// committing, with more in flight.
+void underWay(const Load& load, std::size_t n) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (load.acknowledged() < n && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 std::map<std::string, int> storedBests(const std::string& db) {
     std::map<std::string, int> out;
     openStore(db)->loadAll([&](const PlayerRecord& r) { out[r.uid] = r.best; });
@@ -75,7 +84,8 @@ TEST_P(ServerOnStore, KillNineLosesNoAcknowledgedScoreAndNeverCorruptsTheStore) 
         ServerProcess server(dir, serveArgs(db), passwordEnv());
         ASSERT_TRUE(server.listening()) << server.log();
         Load load(server.port(), "r" + std::to_string(round), 8);
-        std::this_thread::sleep_for(std::chrono::milliseconds(200 + rng() % 300));
+        // Each round is cut at another point of the stream.
+        underWay(load, 20 + rng() % 200);
         server.signal(SIGKILL);
         server.wait();
         for (const auto& [uid, best] : load.finish()) acked[uid] = std::max(acked[uid], best);
@@ -107,7 +117,7 @@ TEST_P(ServerOnStore, StopSignalsFinishTheRequestsInFlightAndExitCleanly) {
         ServerProcess server(dir, serveArgs(db), passwordEnv());
         ASSERT_TRUE(server.listening()) << server.log();
         Load load(server.port(), "s", 8);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+        underWay(load, 20);
         server.signal(sig);
         EXPECT_EQ(server.wait(), 0) << server.log();
         const auto acked = load.finish();

@@ -168,8 +168,14 @@ TEST_F(PostgresStoreTest, EveryCommitReachesEveryFollowerInCommitOrder) {
     EXPECT_THROW(writer->commit(std::vector<PlayerRecord>{{1, "good", "G", 1, 500}, {1, "bad", "B", 1, 501}}),
                  StoreError);
     listener->follow({});
+    Heard seen;  // outlives the store that calls it
+    auto witness = open();
+    witness->follow(seen.sink());
     writer->commit(std::vector<PlayerRecord>{{1, "late", "L", 1, 502}});
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Once a store that still follows has the row, one that had not stopped would have it too.
+    const auto late = seen.atLeast(1);
+    ASSERT_EQ(late.size(), 1u);
+    EXPECT_EQ(late[0].uid, "late");
     EXPECT_EQ(heard.atLeast(303, 0).size(), 302u);
     EXPECT_EQ(sideValue("SELECT COUNT(*) FROM players WHERE uid IN ('good', 'bad')"), "0");
 }

@@ -2,6 +2,7 @@
 // a rule is refused with one line that says which, before anything is made from its counts.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -208,7 +209,7 @@ TEST(ReplayFile, EveryCutShortFileAndRandomBytesAreRefused) {
     for (int i = 0; i < 200; ++i) {
         std::vector<uint8_t> noise(static_cast<size_t>(rng() % 200));
         for (auto& b : noise) b = static_cast<uint8_t>(rng());
-        if (i % 2) std::memcpy(noise.data(), "VRPL\x01", std::min<size_t>(noise.size(), 5));
+        if (i % 2 && !noise.empty()) std::memcpy(noise.data(), "VRPL\x01", std::min<size_t>(noise.size(), 5));
         EXPECT_NE(errorOf(noise), "") << i;
     }
     const std::vector<uint8_t> tooBig(vantrel::protocol::kMaxReplayBytes + 1, 0);
