@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -51,7 +52,9 @@ std::map<std::string, std::string> passwordEnv() {
 std::vector<std::string> verifiedArgs(const std::string& db, std::vector<std::string> extra = {}) {
     std::vector<std::string> a = {"--db", db, "--ads", "", "--address-rate", "0", "--uid-rate", "0"};
 #if defined(__SANITIZE_ADDRESS__)
-    a.insert(a.end(), {"--verify-cpu-seconds", "120", "--verify-wall-ms", "240000"});  // a sanitized game is slow
+    // A sanitized game is slow; a case's own limits stand.
+    for (const auto& [option, value] : {std::pair{"--verify-cpu-seconds", "120"}, std::pair{"--verify-wall-ms", "240000"}})
+        if (std::find(extra.begin(), extra.end(), option) == extra.end()) a.insert(a.end(), {option, value});
 #endif
     a.insert(a.end(), extra.begin(), extra.end());
     return a;
