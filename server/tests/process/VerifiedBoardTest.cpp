@@ -222,6 +222,40 @@ TEST_F(Recorded, AReplayThatRunsForeverIsCutAtItsLimitAndAFullQueueSaysWhenToCom
     EXPECT_EQ(topList(server.client())["total"], 0);
 }
 
+// The operator's console shows both bests, and ranks by the verified one: a player with only a
+// claim has no place on the verified board.
+TEST_F(Recorded, TheConsoleShowsBothBestsAndPlacesByTheVerifiedOne) {
+    TempDir dir;
+    auto env = passwordEnv();
+    env["VANTREL_OPERATOR_PASSWORD"] = "operator-pw-for-this-case";
+    ServerProcess server(dir, verifiedArgs(dir.file("scores.db")), env);
+    ASSERT_TRUE(server.listening()) << server.log();
+    auto c = server.client();
+    ASSERT_EQ(testing::submit(c, "ann", 500)->status, 200);
+    ASSERT_EQ(testing::submit(c, "bo", 900)->status, 200);
+    ASSERT_EQ(postReplay(c, "ann", *run_)->status, 200);
+
+    const auto session = c.Post("/console/api/session", Json{{"password", "operator-pw-for-this-case"}}.dump(),
+                                "application/json");
+    ASSERT_TRUE(session && session->status == 200) << (session ? session->body : "no answer");
+    const std::string cookie = session->get_header_value("Set-Cookie");
+    const httplib::Headers op = {{"Cookie", cookie.substr(0, cookie.find(';'))},
+                                 {"X-CSRF-Token", Json::parse(session->body)["csrf"].get<std::string>()}};
+    const auto ann = c.Get("/console/api/players/ann", op);
+    ASSERT_TRUE(ann && ann->status == 200) << (ann ? ann->body : "no answer");
+    const Json row = Json::parse(ann->body)["rows"][0];
+    EXPECT_EQ(row["best"], 500);
+    EXPECT_EQ(row["verified"], record().score);
+    EXPECT_EQ(row["rank"], 1);
+    const auto board = c.Get("/console/api/board?app=1", op);
+    ASSERT_TRUE(board && board->status == 200);
+    for (const Json& p : Json::parse(board->body)["players"]) {
+        if (p["uid"] != "bo") continue;
+        EXPECT_TRUE(p["verified"].is_null()) << p.dump();
+        EXPECT_TRUE(p["rank"].is_null()) << p.dump();
+    }
+}
+
 // Several instances on one PostgreSQL database: a verification done by one is in the other's
 // verified board within a second.
 TEST_F(Recorded, AVerificationOnOneInstanceIsOnTheOthersBoardWithinASecond) {
