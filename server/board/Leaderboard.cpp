@@ -413,8 +413,9 @@ void Leaderboard::refresh(const std::string& uid) {
         } else {
             place(uid, store_.rowsOf(uid), store_.isBanned(uid));
         }
-        for (const auto& [app, board] : boards_)
-            if (uid.empty() || board->topShort()) short_.push_back(app);
+        for (const auto* boards : {&boards_, &verifiedBoards_})
+            for (const auto& [app, board] : *boards)
+                if (uid.empty() || board->topShort()) short_.push_back(app);
     }
     // The leading entries of a board that lost one come back from the store's best rows. On a
     // large board that read takes a while (a scan, on SQLite: a second for ten million), so the
@@ -443,13 +444,17 @@ void Leaderboard::refill() {
         }
         bool again = false;
         try {
-            const auto rows = store_.players(app, 0, std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000), {});
+            const std::size_t wanted = std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000);
+            const auto rows = store_.players(app, 0, wanted, {});
+            const auto verified = store_.leadingVerified(app, wanted);
             std::unique_lock boards(boardsMutex_);
             // A player taken off since the read began may be among the rows read: read again.
             again = placements_ != epoch;
             if (!again) {
                 for (const PlayerRow& row : rows)
                     if (!row.banned) applyStored(row.record);
+                for (const PlayerRecord& row : verified)
+                    if (!banned_.count(row.uid)) applyStored(row);
             }
         } catch (const std::exception&) {
             // The store cannot be read now: the next moderation of this board tries again.

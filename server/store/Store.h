@@ -136,6 +136,9 @@ public:
     // Players of `appId` in board order, `limit` from `offset`; with a `query`, only those whose
     // uid is the query or whose name contains it (letters in any case). Banned players too,
     // marked.
+    // The best `n` verified bests of `appId`, highest first (the leading entries of a verified
+    // board, read again after a moderation).
+    virtual std::vector<PlayerRecord> leadingVerified(std::int32_t appId, std::size_t n);
     virtual std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
                                            std::string_view query);
     // The uid's rows in every app.

@@ -407,6 +407,18 @@ void PostgresStore::onConsole(const char* what, F&& f) {
     });
 }
 
+std::vector<PlayerRecord> PostgresStore::leadingVerified(std::int32_t appId, std::size_t n) {
+    std::vector<PlayerRecord> out;
+    onConsole("reading the verified board", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        for (const auto& row : tx.exec_params(std::string(postgres::kSelectVerified) +
+                                                  " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2",
+                                              appId, static_cast<std::int64_t>(n)))
+            out.push_back(storedRecordOf(row));
+    });
+    return out;
+}
+
 std::vector<PlayerRow> PostgresStore::players(std::int32_t appId, std::size_t offset, std::size_t limit,
                                               std::string_view query) {
     std::vector<PlayerRow> out;

@@ -470,6 +470,19 @@ std::vector<PlayerRow> SqliteStore::players(std::int32_t appId, std::size_t offs
     return out;
 }
 
+std::vector<PlayerRecord> SqliteStore::leadingVerified(std::int32_t appId, std::size_t n) {
+    std::lock_guard lock(consoleMutex_);
+    Statement q(console_, "SELECT app_id, uid, username, best, reached FROM verified WHERE app_id = ? "
+                          "ORDER BY best DESC, reached ASC LIMIT ?");
+    q.bind(1, appId).bind(2, static_cast<std::int64_t>(n));
+    std::vector<PlayerRecord> out;
+    while (q.step()) {
+        out.push_back(q.record());
+        out.back().verified = true;
+    }
+    return out;
+}
+
 std::vector<PlayerRow> SqliteStore::player(std::string_view uid) {
     std::lock_guard lock(consoleMutex_);
     Statement q(console_, kUidRows);

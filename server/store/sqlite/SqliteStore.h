@@ -48,6 +48,7 @@ public:
     bool isBanned(std::string_view uid) override;
     std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
                                    std::string_view query) override;
+    std::vector<PlayerRecord> leadingVerified(std::int32_t appId, std::size_t n) override;
     std::vector<PlayerRow> player(std::string_view uid) override;
     std::vector<AuditEntry> audit(std::size_t offset, std::size_t limit) override;
     void appendAudit(AuditEntry& entry) override;
