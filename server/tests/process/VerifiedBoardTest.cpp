@@ -249,7 +249,8 @@ TEST_F(Recorded, TheConsoleShowsBothBestsAndPlacesByTheVerifiedOne) {
     EXPECT_EQ(row["rank"], 1);
     const auto board = c.Get("/console/api/board?app=1", op);
     ASSERT_TRUE(board && board->status == 200);
-    for (const Json& p : Json::parse(board->body)["players"]) {
+    const Json page = Json::parse(board->body);
+    for (const Json& p : page["players"]) {
         if (p["uid"] != "bo") continue;
         EXPECT_TRUE(p["verified"].is_null()) << p.dump();
         EXPECT_TRUE(p["rank"].is_null()) << p.dump();
