@@ -54,7 +54,11 @@ void writeAll(int fd, std::span<const std::uint8_t> bytes) {
 
 constexpr int kNice = 19;
 
-// Between fork and exec only async-signal-safe calls: everything is prepared before the fork.
+// The child of a vfork, until its exec: it shares the server's memory, so it makes system calls
+// only, writes no memory of its own but the stack, and everything it needs is prepared before.
+// A fork would copy the page tables of the whole server (its boards) for every check and hold
+// its memory map while it did, which stalls the event loops' threads: 100 checks a second took
+// two thirds of the top list's rate on an idle machine.
 [[noreturn]] void becomeVerifier(const char* program, char* const* argv, char* const* envp, int in, int out, int err,
                                  pid_t parent, const rlimit& cpu, const rlimit* memory) {
     ::setpgid(0, 0);
@@ -120,7 +124,7 @@ VerifierProcess::VerifierProcess(const std::string& program, const std::vector<s
     const pid_t parent = ::getpid();
 
     deadline_ = std::chrono::steady_clock::now() + limits.wall;
-    pid_ = ::fork();
+    pid_ = ::vfork();
     if (pid_ == 0)
         becomeVerifier(argStore[0].c_str(), argv.data(), envp.data(), in, pipeFds[1], devNull, parent, cpu,
                        limits.memoryBytes ? &memory : nullptr);
@@ -132,7 +136,7 @@ VerifierProcess::VerifierProcess(const std::string& program, const std::vector<s
     if (pid_ < 0) {
         closeFd(out_);
         errno = forkErrno;
-        throwErrno("fork");
+        throwErrno("vfork");
     }
     // Also here, against the race of the child's own call with a look at it from outside.
     ::setpgid(pid_, pid_);
