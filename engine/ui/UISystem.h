@@ -60,6 +60,11 @@ public:
     };
     std::vector<Shown> shown() const;
 
+    // Has the images that the UI under `root` draws (its Images' sprites and its RawImages'
+    // textures, shown or not yet) made ready to draw on the engine's workers, so that showing
+    // it later decodes and converts nothing on the frame (RenderSystem::prepareAhead).
+    static void prepareAhead(const GameObject& root);
+
     struct Impl;
 
 private:
