@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/DataDir.h"
+#include "engine/render/RenderSystem.h"
 #include "src/online/Failure.h"
 #include "src/util/UtilsZindle.h"
 
@@ -82,6 +83,10 @@ engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) 
     mTex = www->texture();
     const engine::TexturePtr tex = mTex;  // overlapping requests overwrite mTex
     const bool image = tex && tex->width() >= kMinWidth;
+    // While the save runs, a worker makes what drawing the image needs, so that the frame that
+    // first shows it converts nothing (a 4096 x 4096 image would cost it well over a frame).
+    if (image)
+        if (engine::RenderSystem* rs = engine::RenderSystem::get()) rs->prepareAhead(tex);
     // The save comes before the hand-over: its encoding and writing run on a worker, and the
     // image is handed over in the first frame that finds them finished.
     engine::Job<void> saving;
