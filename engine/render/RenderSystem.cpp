@@ -132,6 +132,7 @@ struct RenderSystem::Impl {
     void execute(const RasterTarget& into);
     void setScale(float s);
     const std::vector<uint8_t>& referenceFrame(Engine& engine);
+    bool take(Ahead& a);
     void takeAhead();
     void drawSprite(SpriteRenderer& sr, const View& v);
     void drawParticles(ParticleSystemRenderer& pr, const View& v);
@@ -220,24 +221,36 @@ void RenderSystem::prepareAhead(const TexturePtr& tex) {
     im.ahead.push_back({tex, tex->version(), std::move(job)});
 }
 
-void RenderSystem::Impl::takeAhead() {
-    for (Ahead& a : ahead) {
-        if (!a.job.ready()) continue;
-        Made made;
-        try {
-            made = a.job.take();
-        } catch (const std::exception&) {
-            continue;  // abandoned as the engine quits
-        }
-        const TexturePtr tex = a.texture.lock();
-        if (!tex || !made.image || tex->version() != a.version || cache.holds(*tex)) continue;
-        // A PNG decoded on the worker is the texture's pixels now, as a decode on the frame
-        // would leave it.
-        if (made.decoded && !tex->pixels_) tex->pixels_ = std::move(made.decoded);
-        tex->prepared_ = std::move(made.image);
+// False while the work is still under way (under Pickup::Wait it is waited for instead).
+bool RenderSystem::Impl::take(Ahead& a) {
+    if (!a.job.ready()) return false;
+    Made made;
+    try {
+        made = a.job.take();
+    } catch (const std::exception&) {
+        return true;  // abandoned as the engine quits
     }
-    std::erase_if(ahead, [](const Ahead& a) { return !a.job; });
+    const TexturePtr tex = a.texture.lock();
+    if (!tex || !made.image || tex->version() != a.version || cache.holds(*tex)) return true;
+    // A PNG decoded on the worker is the texture's pixels now, as a decode on the frame would
+    // leave it.
+    if (made.decoded && !tex->pixels_) tex->pixels_ = std::move(made.decoded);
+    tex->prepared_ = std::move(made.image);
+    return true;
 }
+
+void RenderSystem::Impl::takeAhead() {
+    std::erase_if(ahead, [this](Ahead& a) { return take(a); });
+}
+
+bool RenderSystem::prepareFinished(const Texture& tex) {
+    auto& ahead = impl_->ahead;
+    auto forTex = [&](const Impl::Ahead& a) { return a.texture.lock().get() == &tex; };
+    std::erase_if(ahead, [&](Impl::Ahead& a) { return forTex(a) && impl_->take(a); });
+    return std::none_of(ahead.begin(), ahead.end(), forTex);
+}
+
+bool RenderSystem::readyToDraw(const Texture& tex) const { return tex.prepared_ || impl_->cache.holds(tex); }
 
 void RenderSystem::Impl::collect(Engine& engine) {
     draws.clear();

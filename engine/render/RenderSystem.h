@@ -55,6 +55,13 @@ public:
     // Either way it is drawn the same to the bit. Does nothing while rendering is off, for a
     // texture drawn already, or outside an engine. Call on the main loop.
     void prepareAhead(const TexturePtr& tex);
+    // False while what prepareAhead makes for `tex` is still being made; once it is made, it is
+    // put in place and this is true (also when nothing was asked for). Like Job::ready(), under
+    // JobQueue::Pickup::Wait it waits for the work instead of answering false.
+    bool prepareFinished(const Texture& tex);
+    // Whether drawing `tex` now would convert nothing on the frame: the renderer holds its
+    // drawn form already, or what prepareAhead made waits for its first draw.
+    bool readyToDraw(const Texture& tex) const;
 
     // Screen-space passes drawn after the world, in order of adding.
     int addOverlay(std::function<void(Painter&)> draw);
