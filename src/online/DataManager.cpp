@@ -87,13 +87,17 @@ engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) 
     // first shows it converts nothing (a 4096 x 4096 image would cost it well over a frame).
     if (image)
         if (engine::RenderSystem* rs = engine::RenderSystem::get()) rs->prepareAhead(tex);
-    // The save comes before the hand-over: its encoding and writing run on a worker, and the
-    // image is handed over in the first frame that finds them finished.
+    // The save comes before the hand-over. The image is handed over in the first frame that
+    // finds the save (encoded and written on a worker) and the preparing both finished.
     engine::Job<void> saving;
     auto error = failureOf([&] {
         if (image) saving = SaveCollectionFile(fileName, tex);
     });
-    while (saving && !saving.ready()) co_await engine::WaitForNextFrame{};
+    auto preparing = [&] {
+        engine::RenderSystem* rs = engine::RenderSystem::get();
+        return image && rs && !rs->prepareFinished(*tex);
+    };
+    while ((saving && !saving.ready()) || preparing()) co_await engine::WaitForNextFrame{};
     if (!error) {
         error = failureOf([&] {
             if (saving) saving.take();  // raises what the save raised
