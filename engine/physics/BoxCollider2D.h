@@ -52,6 +52,7 @@ private:
     class Rigidbody2D* attached_ = nullptr;  // the body the fixture sits on (nullptr: own body)
     int slot_ = -1;                          // place in the world's list of enabled colliders
     uint64_t sig_ = 0;                       // transform chain as last placed
+    uint64_t placedAt_ = 0;                  // the scene's transform epoch then
     float placed_[5] = {};                   // centre x, y, angle, half width, half height
 };
 

@@ -40,6 +40,13 @@ uint64_t chainSig(const GameObject* o, const GameObject* stop) {
     return link(chainSig(o->parent(), stop), o);
 }
 
+// The last epoch at which `o` or an ancestor moved, re-parenting and scaling included.
+uint64_t chainMovedAt(const GameObject* o) {
+    uint64_t at = 0;
+    for (; o; o = o->parent()) at = std::max(at, o->movedAt());
+    return at;
+}
+
 uint32_t bits(float f) { return std::bit_cast<uint32_t>(f); }
 
 bool finite(float a, float b, float c) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
@@ -164,7 +171,7 @@ Physics2D::Impl::~Impl() {
 Rigidbody2D* Physics2D::Impl::ownerOf(const BoxCollider2D& c) const {
     for (const GameObject* o = c.gameObjectPtr(); o; o = o->parent())
         for (const auto& comp : o->components())
-            if (auto* rb = dynamic_cast<Rigidbody2D*>(comp.get());
+            if (auto* rb = componentCast<Rigidbody2D>(comp.get());
                 rb && rb->alive() && rb->slot_ >= 0 && rb->world_ == &owner_)
                 return rb;
     return nullptr;
@@ -226,7 +233,7 @@ void Physics2D::Impl::enableBody(Rigidbody2D& rb) {
 
 void Physics2D::Impl::adopt(Rigidbody2D& rb, GameObject& o) {
     for (size_t i = 0; i < o.components().size(); ++i)
-        if (auto* c = dynamic_cast<BoxCollider2D*>(o.components()[i].get());
+        if (auto* c = componentCast<BoxCollider2D>(o.components()[i].get());
             c && c->alive() && c->slot_ >= 0 && c->attached_ != &rb && ownerOf(*c) == &rb)
             place(*c);
     for (size_t i = 0; i < o.children().size(); ++i) adopt(rb, *o.children()[i]);
@@ -310,6 +317,7 @@ void Physics2D::Impl::place(BoxCollider2D& c) {
     if (!finite(want[0], want[1], want[2]) || !finite(want[3], want[4], 0)) return;
     if (!c.fixture_ || !std::equal(want.begin(), want.end(), c.placed_)) rebuildFixture(c, *target, want, scale);
     c.sig_ = colliderSig(c);
+    c.placedAt_ = c.gameObject().scene().transformEpoch();
 }
 
 void Physics2D::Impl::followOwner(BoxCollider2D& c, Rigidbody2D* rb) {
@@ -492,23 +500,23 @@ void Physics2D::Impl::resync() {
     const bool haveScene = Engine::hasCurrent();
     const uint64_t epoch = haveScene ? Engine::current().scene().transformEpoch() : lastEpoch_ + 1;
     if (epoch == lastEpoch_) return;
-    // Siblings (a chunk's tiles) mostly sit next to each other here: share their parent's part.
+    // A static collider follows its object when the object or an ancestor moved after the
+    // collider was placed. Siblings (a chunk's tiles) mostly sit next to each other here: they
+    // share their parent's part. A collider on a body compares its chain up to the body.
     const GameObject* lastParent = nullptr;
-    uint64_t parentSig = kChainSeed;
+    uint64_t parentMovedAt = 0;
     for (size_t i = 0; i < colliders_.size(); ++i) {
         BoxCollider2D& c = *colliders_[i];
-        uint64_t sig;
         if (c.attached_) {
-            sig = colliderSig(c);
-        } else {
-            const GameObject* o = c.gameObjectPtr();
-            if (o->parent() != lastParent || !lastParent) {
-                lastParent = o->parent();
-                parentSig = chainSig(lastParent, nullptr);
-            }
-            sig = link(parentSig, o);
+            if (colliderSig(c) != c.sig_) place(c);
+            continue;
         }
-        if (sig != c.sig_) place(c);
+        const GameObject* o = c.gameObjectPtr();
+        if (o->parent() != lastParent || !lastParent) {
+            lastParent = o->parent();
+            parentMovedAt = chainMovedAt(lastParent);
+        }
+        if (std::max(parentMovedAt, o->movedAt()) > c.placedAt_) place(c);
     }
     lastEpoch_ = epoch;
 }

@@ -10,6 +10,25 @@ namespace engine {
 
 namespace {
 constexpr float kGravity = 9.81f;
+
+// Never freed: systems of objects that outlive main may still leave it.
+std::vector<ParticleSystem*>& listed() {
+    static auto* systems = new std::vector<ParticleSystem*>();
+    return *systems;
+}
+}  // namespace
+
+const std::vector<ParticleSystem*>& ParticleSystem::enabledSystems() { return listed(); }
+
+ParticleSystem::~ParticleSystem() { unlist(); }
+
+void ParticleSystem::unlist() {
+    if (listed_.at < 0) return;
+    auto& all = listed();
+    all[static_cast<size_t>(listed_.at)] = all.back();
+    all[static_cast<size_t>(listed_.at)]->listed_.at = listed_.at;
+    all.pop_back();
+    listed_.at = -1;
 }
 
 ParticleSystemRenderer& ParticleSystem::renderer() {
@@ -30,8 +49,14 @@ void ParticleSystem::awake() {
 }
 
 void ParticleSystem::onEnable() {
+    if (listed_.at < 0) {
+        listed_.at = static_cast<int>(listed().size());
+        listed().push_back(this);
+    }
     if (playOnAwake) play();
 }
+
+void ParticleSystem::onDisable() { unlist(); }
 
 void ParticleSystem::play() {
     if (pool_.empty() && maxParticles > 0) pool_.assign(static_cast<size_t>(maxParticles), Particle{});

@@ -2,6 +2,8 @@
 // A small CPU particle system. It simulates in the render phase with the frame's scaled delta
 // and draws through the ParticleSystemRenderer on the same object (added when missing).
 // The particle pool is allocated once, at awake, so steady emission never allocates.
+// Each system draws from a random stream of its own and reads nothing of the others, so the
+// order in which systems are simulated does not change what any of them does.
 #include <cstdint>
 #include <vector>
 
@@ -15,6 +17,7 @@ namespace engine {
 class ParticleSystemRenderer : public Renderer {
 public:
     Component* cloneRaw() const override { return new ParticleSystemRenderer(*this); }
+    bool hasUpdate() const override { return updatesAs<ParticleSystemRenderer>(*this); }
 };
 
 class ParticleSystem : public ComponentT<ParticleSystem> {
@@ -64,13 +67,29 @@ public:
     ParticleSystemRenderer& renderer();
     void addCompanions() { renderer(); }
 
+    // The systems between onEnable and onDisable (alive, on objects active in the hierarchy),
+    // in no set order: what a renderer that draws nothing still moves, without a look over
+    // the scene.
+    static const std::vector<ParticleSystem*>& enabledSystems();
+
+    ~ParticleSystem() override;
     void awake() override;
     void onEnable() override;
+    void onDisable() override;
 
 private:
     void spawn();
     void age(float dt);
     float random01();
+    void unlist();
+    // Place in enabledSystems(), -1 when not there; a copy starts unlisted.
+    struct Listed {
+        int at = -1;
+        Listed() = default;
+        Listed(const Listed&) {}
+        Listed& operator=(const Listed&) { return *this; }
+    };
+    Listed listed_;
     uint32_t rng_ = 0;
     RecycledVector<Particle> pool_;  // recycled: a copied system (a puff) reuses a freed pool
     int alive_ = 0;

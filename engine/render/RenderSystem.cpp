@@ -169,7 +169,7 @@ void RenderSystem::Impl::visit(GameObject& o) {
     for (const auto& cp : o.components()) {
         Component* c = cp.get();
         if (!c->alive()) continue;
-        if (auto* r = dynamic_cast<Renderer*>(c)) {
+        if (auto* r = componentCast<Renderer>(c)) {
             // A renderer enabled before this system existed joins now.
             if (r->live_ && !r->system_) self.registerRenderer(r);
             if (r->system_ != &self) continue;
@@ -177,10 +177,10 @@ void RenderSystem::Impl::visit(GameObject& o) {
             if (r->enabled)
                 draws.push_back({r->renderQueue(), self.sortingLayerIndex(r->sortingLayerName), r->sortingOrder,
                                  r->sceneIndex_, r});
-        } else if (auto* ps = dynamic_cast<ParticleSystem*>(c)) {
+        } else if (auto* ps = componentCast<ParticleSystem>(c)) {
             systems.push_back(ps);
         } else if (!camera) {
-            if (auto* cam = dynamic_cast<Camera*>(c)) camera = cam;
+            if (auto* cam = componentCast<Camera>(c)) camera = cam;
         }
     }
     const auto& kids = o.children();
@@ -300,8 +300,8 @@ void RenderSystem::Impl::record() {
         const View v = viewOf(camera);
         std::sort(draws.begin(), draws.end());
         for (const DrawItem& d : draws) {
-            if (auto* sr = dynamic_cast<SpriteRenderer*>(d.renderer)) drawSprite(*sr, v);
-            else if (auto* pr = dynamic_cast<ParticleSystemRenderer*>(d.renderer)) drawParticles(*pr, v);
+            if (auto* sr = componentCast<SpriteRenderer>(d.renderer)) drawSprite(*sr, v);
+            else if (auto* pr = componentCast<ParticleSystemRenderer>(d.renderer)) drawParticles(*pr, v);
         }
     } else {
         cmds.clear(Color::black());
@@ -408,14 +408,20 @@ int RenderSystem::sortingLayerIndex(const std::string& name) const {
 
 void RenderSystem::renderPhase(Engine& engine) {
     impl_->takeAhead();
-    impl_->collect(engine);
     // Particles move with game time whether or not frames are drawn, so a logic-only run
-    // behaves as a drawn one.
+    // behaves as a drawn one. Undrawn, nothing else needs the look over the scene.
     const float dt = engine.time().deltaTime;
+    if (!enabled_) {
+        if (dt > 0)
+            for (ParticleSystem* ps : ParticleSystem::enabledSystems())
+                if (&ps->scene() == &engine.scene()) ps->simulate(dt);
+        impl_->changed = false;
+        return;
+    }
+    impl_->collect(engine);
     if (dt > 0)
         for (ParticleSystem* ps : impl_->systems) ps->simulate(dt);
-    if (enabled_) impl_->draw(false);
-    else impl_->changed = false;
+    impl_->draw(false);
 }
 
 void RenderSystem::render(Engine& engine) {

@@ -12,6 +12,7 @@ public:
     bool flipX = false;
 
     Component* cloneRaw() const override { return new SpriteRenderer(*this); }
+    bool hasUpdate() const override { return updatesAs<SpriteRenderer>(*this); }
 };
 
 }  // namespace engine

@@ -9,7 +9,9 @@
 //   onDestroy()        when the component or its object is destroyed (also at scene unload)
 // Handlers may activate, deactivate, re-parent, copy or destroy any object, their own included.
 #include <coroutine>
+#include <cstdint>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 
 #include "engine/scene/CloneMap.h"
@@ -48,6 +50,10 @@ public:
     virtual void onDisable() {}
     virtual void start() {}
     virtual void update() {}
+    // False when the component's class is known to keep the empty update() above: the scene
+    // then leaves it out of the frame's updates. Classes made with ComponentT answer for
+    // themselves (see updatesAs); others are taken to update.
+    virtual bool hasUpdate() const { return true; }
     virtual void onDestroy() {}
     virtual void onApplicationQuit() {}
     virtual void onApplicationPause(bool /*paused*/) {}
@@ -68,14 +74,30 @@ public:
     bool started() const { return started_; }
     bool isActiveAndEnabled() const;
 
+    // The number of this component's class (see ComponentCast.h); 0 until it joins an object.
+    uint32_t classNumber() const { return classNumber_; }
+
 private:
     friend class GameObject;
     friend class Scene;
     GameObject* owner_ = nullptr;
+    uint16_t classNumber_ = 0;
+    bool updates_ = true;  // hasUpdate(), asked when the component joins an object
     bool awoken_ = false;
     bool started_ = false;
     bool enabledNotified_ = false;  // onEnable delivered, onDisable pending
 };
+
+// For hasUpdate() in a class Self: false only when `c` is a Self and neither Self nor a class
+// between it and Component declares update(). A class derived from Self may declare one, so
+// any other class of `c` counts as updating.
+template <class Self>
+bool updatesAs(const Component& c) {
+    if constexpr (std::is_same_v<decltype(&Self::update), void (Component::*)()>)
+        return typeid(c) != typeid(Self);
+    else
+        return true;
+}
 
 // CRTP helper: concrete components derive from ComponentT<Self, Base> to get cloneRaw().
 template <class Self, class Base = Component>
@@ -83,6 +105,7 @@ class ComponentT : public Base {
 public:
     using Base::Base;
     Component* cloneRaw() const override { return new Self(static_cast<const Self&>(*this)); }
+    bool hasUpdate() const override { return updatesAs<Self>(*this); }
 };
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <stdexcept>
 
+#include "engine/scene/ComponentCast.h"
 #include "engine/scene/Scene.h"
 
 namespace engine {
@@ -37,6 +38,7 @@ void GameObject::updateActiveInHierarchy(bool parentActive) {
         return;  // descendants follow from us, and our state did not change
     }
     activeInHierarchy_ = now;
+    scene_->structureChanged();
     // Parents notify before children when turning on; children before parents when turning off.
     if (now) scene_->onActiveChanged(*this, true);
     // Children may be re-parented by handlers; iterate by index over what is there.
@@ -93,6 +95,7 @@ std::string GameObject::path() const {
 void GameObject::bumpTransform() {
     ++transformVersion_;
     scene_->bumpTransformEpoch();
+    movedAt_ = scene_->transformEpoch();
 }
 
 void GameObject::setLocalPosition(Vec3 p) {
@@ -143,7 +146,10 @@ Vec3 GameObject::lossyScale() const {
 Component& GameObject::attach(std::unique_ptr<Component> c) {
     Component& ref = *c;
     ref.owner_ = this;
+    if (ref.classNumber_ == 0) ref.classNumber_ = static_cast<uint16_t>(ComponentClasses::number(typeid(ref)));
+    ref.updates_ = ref.hasUpdate();
     components_.push_back(std::move(c));
+    scene_->structureChanged();
     scene_->onAttached(ref);
     return ref;
 }

@@ -7,6 +7,7 @@
 
 #include "engine/core/Math.h"
 #include "engine/scene/Component.h"
+#include "engine/scene/ComponentCast.h"
 #include "engine/scene/Ref.h"
 
 namespace engine {
@@ -66,6 +67,10 @@ public:
     // Incremented on every change of this object's own transform values; the scene keeps an
     // epoch too, so systems can skip work when nothing moved.
     uint64_t transformVersion() const { return transformVersion_; }
+    // The scene's transform epoch right after this object's own last change (0: none yet). An
+    // object has not moved in the world since epoch E when neither it nor an ancestor has a
+    // later one: re-parenting, moving, turning and scaling all count.
+    uint64_t movedAt() const { return movedAt_; }
 
     // Components.
     template <class T, class... Args>
@@ -80,7 +85,7 @@ public:
     template <class T>
     T* getComponent() const {
         for (auto& c : components_)
-            if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) return t;
+            if (auto* t = componentCast<T>(c.get()); t && t->alive()) return t;
         return nullptr;
     }
     template <class T>
@@ -111,6 +116,7 @@ private:
     Vec3 localScale_{1, 1, 1};
     float localRot_ = 0;
     uint64_t transformVersion_ = 0;
+    uint64_t movedAt_ = 0;
 };
 
 template <class T>

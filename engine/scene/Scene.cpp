@@ -35,6 +35,7 @@ Scene::~Scene() {
 GameObject& Scene::createObject(std::string name, GameObject* parent) {
     auto obj = std::make_unique<GameObject>(*this, std::move(name));
     GameObject& ref = *obj;
+    structureChanged();
     ref.parent_ = parent;
     if (parent) {
         ref.activeInHierarchy_ = parent->activeInHierarchy_;
@@ -97,6 +98,7 @@ void Scene::onActiveChanged(GameObject& obj, bool nowActive) {
 }
 
 std::unique_ptr<GameObject> Scene::detach(GameObject& obj) {
+    structureChanged();
     auto take = [&](RecycledVector<std::unique_ptr<GameObject>>& list) -> std::unique_ptr<GameObject> {
         for (auto it = list.begin(); it != list.end(); ++it)
             if (it->get() == &obj) {
@@ -212,6 +214,7 @@ void Scene::destroySubtree(GameObject& obj) {
     } depthGuard{destroyDepth_};
     auto collect = [&](GameObject& o) { all.push_back(&o); };
     walk(obj, collect);
+    structureChanged();
     for (GameObject* o : all) o->destroyed_ = true;
     for (GameObject* o : all)
         for (size_t i = 0; i < o->components_.size(); ++i) {
@@ -325,6 +328,7 @@ void Scene::runStarts() {
             Component* c = startBatch_[i].tryGet();
             if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
             c->started_ = true;
+            structureChanged();
             guarded([&] { c->start(); });
         }
         startBatch_.clear();
@@ -332,18 +336,27 @@ void Scene::runStarts() {
 }
 
 void Scene::runUpdates() {
-    updateList_.clear();
-    auto collect = [&](GameObject& o) {
-        for (auto& c : o.components())
-            if (c->started_ && c->alive()) updateList_.push_back(c.get());
-        return false;
-    };
-    for (size_t i = 0; i < roots_.size(); ++i) walkActive(*roots_[i], collect);
-    for (size_t i = 0; i < kept_.size(); ++i) walkActive(*kept_[i], collect);
+    // Most frames change nothing of what updates: the list from the last walk over the scene
+    // still holds, in the same order. Components whose class keeps the empty update() are left
+    // out of it.
+    if (updateListOf_ != structure_) {
+        updateList_.clear();
+        auto collect = [&](GameObject& o) {
+            for (auto& c : o.components())
+                if (c->started_ && c->updates_ && c->alive()) updateList_.push_back(c.get());
+            return false;
+        };
+        for (size_t i = 0; i < roots_.size(); ++i) walkActive(*roots_[i], collect);
+        for (size_t i = 0; i < kept_.size(); ++i) walkActive(*kept_[i], collect);
+        updateListOf_ = structure_;
+    }
     // Raw pointers stay valid for the frame: destroyed objects wait in the graveyard until the
-    // end of the frame, and a dead component is skipped here.
-    for (Component* c : updateList_)
+    // end of the frame, and a dead component is skipped here. Whatever an update destroys
+    // changes the structure, so the list is made again before the next frame reads it.
+    for (size_t i = 0; i < updateList_.size(); ++i) {
+        Component* c = updateList_[i];
         if (c->alive() && c->owner_->activeInHierarchy_) guarded([&] { c->update(); });
+    }
 }
 
 void Scene::runTimedDestroys() {

@@ -53,7 +53,7 @@ public:
         std::vector<T*> out;
         forEachActive([&](GameObject& o) {
             for (auto& c : o.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) out.push_back(t);
+                if (auto* t = componentCast<T>(c.get()); t && t->alive()) out.push_back(t);
         });
         return out;
     }
@@ -62,7 +62,7 @@ public:
         T* found = nullptr;
         forEachActiveUntil([&](GameObject& o) {
             for (auto& c : o.components())
-                if (auto* t = dynamic_cast<T*>(c.get()); t && t->alive()) {
+                if (auto* t = componentCast<T>(c.get()); t && t->alive()) {
                     found = t;
                     return true;
                 }
@@ -94,6 +94,9 @@ public:
     void reparentRoot(GameObject& obj, GameObject* newParent);
     uint64_t transformEpoch() const { return transformEpoch_; }
     void bumpTransformEpoch() { ++transformEpoch_; }
+    // Anything that can change which components a frame updates, or their order: objects made,
+    // moved in the hierarchy, (de)activated or destroyed, components added or started.
+    void structureChanged() { ++structure_; }
 
 private:
     void forEachActive(const std::function<void(GameObject&)>& fn) const;
@@ -114,7 +117,9 @@ private:
     std::vector<Ref<Component>> pendingStart_;
     std::vector<Ref<Component>> startBatch_;
     std::vector<std::pair<int, uint32_t>> startOrder_;
-    std::vector<Component*> updateList_;
+    std::vector<Component*> updateList_;  // made again when structure_ moved past updateListOf_
+    uint64_t structure_ = 0;
+    uint64_t updateListOf_ = ~uint64_t{0};
     std::vector<Ref<GameObject>> pendingDestroy_;
     struct Timed {
         Ref<GameObject> obj;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/Engine.h"
 #include "engine/physics/BoxCollider2D.h"
@@ -25,19 +26,48 @@ bool overlaps(const AutoPlayer::Box& a, const AutoPlayer::Box& b) {
     return a.x0 < b.x1 && a.x1 > b.x0 && a.y0 < b.y1 && a.y1 > b.y0;
 }
 
+// More than any test below allows around the bird's box (kMargin), and than float rounding: a
+// box that far from the bird cannot pass any of them.
+constexpr float kSlack = 0.25f;
+
 struct Sim {
-    const AutoPlayer::World& w;
+    const AutoPlayer::Lanes& w;
     AutoPlayer::Body b;
     float dt;
     bool dead = false;
+    // Per lane, the first box whose reach gets to the bird (none before it can touch it), as
+    // found for the bird's left edge `from`.
+    struct Cursor {
+        size_t first = 0;
+        float from = -std::numeric_limits<float>::infinity();
+    };
+    Cursor ground, hazards;
+
+    Sim(const AutoPlayer::Lanes& world, const AutoPlayer::Body& body, float step) : w(world), b(body), dt(step) {}
 
     AutoPlayer::Box box(float m = 0) const { return {b.x - b.halfW - m, b.y - b.halfH - m, b.x + b.halfW + m, b.y + b.halfH + m}; }
 
-    bool supported() const {
-        const float bottom = b.y - b.halfH;
-        for (const auto& g : w.ground)
-            if (b.x + b.halfW > g.x0 + 0.01f && b.x - b.halfW < g.x1 - 0.01f && std::fabs(g.y1 - bottom) < 0.08f) return true;
+    // Calls test(box, place in the world's list) for the boxes of `lane` that can touch the
+    // bird, until one returns true; the bird only runs one way, so `first` mostly stays put.
+    template <class Test>
+    bool any(const AutoPlayer::Lane& lane, Cursor& at, Test test) const {
+        const float from = b.x - b.halfW - kSlack, to = b.x + b.halfW + kSlack;
+        const size_t n = lane.boxes.size();
+        size_t first = at.first;
+        if (!(from >= at.from))  // moved left (or lost its way): look back as well
+            while (first > 0 && !(lane.reach[first - 1] < from)) --first;
+        while (first < n && lane.reach[first] < from) ++first;
+        at = {first, from};
+        for (size_t i = first; i < n && lane.boxes[i].x0 <= to; ++i)
+            if (lane.boxes[i].x1 >= from && test(lane.boxes[i], lane.rank[i])) return true;
         return false;
+    }
+
+    bool supported() {
+        const float bottom = b.y - b.halfH;
+        return any(w.ground, ground, [&](const AutoPlayer::Box& g, uint32_t) {
+            return b.x + b.halfW > g.x0 + 0.01f && b.x - b.halfW < g.x1 - 0.01f && std::fabs(g.y1 - bottom) < 0.08f;
+        });
     }
 
     // One physics step as the engine takes it: velocity first, then position.
@@ -50,44 +80,52 @@ struct Sim {
         }
         b.x += b.vx * dt;
         if (!b.grounded && b.vy <= 0) {
+            // Of the tiles that would catch the bird, the first in the world's list does.
             const float bottom = b.y - b.halfH;
-            for (const auto& g : w.ground)
-                if (b.x + b.halfW > g.x0 + kFoothold && b.x - b.halfW < g.x1 - kFoothold && oldBottom >= g.y1 - 0.05f &&
-                    bottom <= g.y1) {
-                    b.y = g.y1 + b.halfH;
-                    b.vy = 0;
-                    b.grounded = true;
-                    break;
+            const AutoPlayer::Box* landing = nullptr;
+            uint32_t landingRank = 0;
+            any(w.ground, ground, [&](const AutoPlayer::Box& g, uint32_t rank) {
+                if ((!landing || rank < landingRank) && b.x + b.halfW > g.x0 + kFoothold &&
+                    b.x - b.halfW < g.x1 - kFoothold && oldBottom >= g.y1 - 0.05f && bottom <= g.y1) {
+                    landing = &g;
+                    landingRank = rank;
                 }
+                return false;
+            });
+            if (landing) {
+                b.y = landing->y1 + b.halfH;
+                b.vy = 0;
+                b.grounded = true;
+            }
         }
         const AutoPlayer::Box me = box(kMargin);
-        for (const auto& h : w.hazards)
-            if (overlaps(me, h)) dead = true;
+        if (any(w.hazards, hazards, [&](const AutoPlayer::Box& h, uint32_t) { return overlaps(me, h); })) dead = true;
         // Running into the side of a tile stops the bird over a gap: count it as lost.
         const AutoPlayer::Box body = box(-0.1f);
-        for (const auto& g : w.ground)
-            if (overlaps(body, g)) dead = true;
+        if (any(w.ground, ground, [&](const AutoPlayer::Box& g, uint32_t) { return overlaps(body, g); })) dead = true;
         if (b.y < -40) dead = true;
     }
 };
 
-// Frames of running (no jump) that stay safe, up to `limit`.
-int safeRun(const AutoPlayer::World& w, AutoPlayer::Body b, float dt, int limit) {
-    Sim s{w, b, dt};
+// Frames of running (no jump) that stay safe, up to `limit`. `states[k]` is then the bird after
+// k frames of it, for k from 0 (the start) to the frames returned: a jump after k frames of
+// running starts from there, as it would after running those frames again.
+int safeRun(const AutoPlayer::Lanes& w, AutoPlayer::Body b, float dt, int limit, AutoPlayer::Body* states) {
+    Sim s(w, b, dt);
+    states[0] = b;
     for (int i = 0; i < limit; ++i) {
         s.step();
         if (s.dead || !s.b.grounded) return i;
+        states[i + 1] = s.b;
     }
     return limit;
 }
 
-// Score of a jump taken after `delay` frames of running: negative when it loses.
-float jumpScore(const AutoPlayer::World& w, AutoPlayer::Body b, float dt, int delay) {
-    Sim s{w, b, dt};
-    for (int i = 0; i < delay; ++i) {
-        s.step();
-        if (s.dead || !s.b.grounded) return -1;
-    }
+// Score of a jump from `b`, reached after `delay` frames of safe running: negative when it loses.
+// A score no higher than `bar` loses to one found before: a second jump after the landing is
+// tried only when it could lift the score above both the landing's runway and `bar`.
+float jumpScore(const AutoPlayer::Lanes& w, AutoPlayer::Body b, float dt, int delay, float bar) {
+    Sim s(w, b, dt);
     s.b.vy = s.b.jump;
     s.b.grounded = false;
     for (int i = 0; i < kMaxFlight; ++i) {
@@ -95,17 +133,14 @@ float jumpScore(const AutoPlayer::World& w, AutoPlayer::Body b, float dt, int de
         if (s.dead) return -1;
         if (s.b.grounded) {
             // Prefer landings that leave room to run (or to jump again) afterwards.
-            const int runway = safeRun(w, s.b, dt, kRunway);
+            AutoPlayer::Body after[kRunway + 1];
+            const int runway = safeRun(w, s.b, dt, kRunway, after);
             float best = static_cast<float>(runway);
-            if (runway < kRunway)
+            const float again = kRunway * 0.8f;  // what a landing that allows a second jump counts as
+            if (runway < kRunway && best < again && again - 0.02f * static_cast<float>(delay) > bar)
                 for (int d = 0; d <= runway && d < 20; d += 2) {
-                    Sim t{w, s.b, dt};
+                    Sim t(w, after[d], dt);
                     bool ok = true;
-                    for (int k = 0; k < d && ok; ++k) {
-                        t.step();
-                        ok = !t.dead && t.b.grounded;
-                    }
-                    if (!ok) break;
                     t.b.vy = t.b.jump;
                     t.b.grounded = false;
                     for (int k = 0; k < kMaxFlight && ok; ++k) {
@@ -114,7 +149,7 @@ float jumpScore(const AutoPlayer::World& w, AutoPlayer::Body b, float dt, int de
                         else if (t.b.grounded) break;
                     }
                     if (ok && t.b.grounded) {
-                        best = std::max(best, kRunway * 0.8f);
+                        best = std::max(best, again);
                         break;
                     }
                 }
@@ -126,27 +161,51 @@ float jumpScore(const AutoPlayer::World& w, AutoPlayer::Body b, float dt, int de
 
 }  // namespace
 
-namespace {
-// Frames to wait before jumping (0: now), or -1 when nothing needs clearing yet.
-int planJump(const AutoPlayer::World& world, const AutoPlayer::Body& body, float dt) {
+int AutoPlayer::planJump(const Lanes& world, const Body& body, float dt) {
     if (!body.grounded) return -1;
-    const int run = safeRun(world, body, dt, kRunway);
+    AutoPlayer::Body states[kRunway + 1];
+    const int run = safeRun(world, body, dt, kRunway, states);
     if (run >= kRunway) return -1;  // nothing to clear yet
+    // When waiting would be too late, jump now whatever the score.
+    if (run <= 1) return 0;
     float best = -2;
     int bestDelay = 0;
     for (int d = 0; d <= std::min(run, kMaxDelay); ++d) {
-        const float s = jumpScore(world, body, dt, d);
+        // No jump after d frames scores more than a whole runway less its delay, and that only
+        // falls with d: once the best gets there, no later jump can beat it.
+        if (best >= static_cast<float>(kRunway) - 0.02f * static_cast<float>(d)) break;
+        const float s = jumpScore(world, states[d], dt, d, best);
         if (s > best) {
             best = s;
             bestDelay = d;
         }
     }
-    // When waiting would be too late, jump now whatever the score.
-    return run <= 1 ? 0 : bestDelay;
+    return bestDelay;
 }
-}  // namespace
+bool AutoPlayer::shouldJump(const World& world, const Body& body, float dt) {
+    Lanes lanes;
+    lanes.build(world);
+    return planJump(lanes, body, dt) == 0;
+}
 
-bool AutoPlayer::shouldJump(const World& world, const Body& body, float dt) { return planJump(world, body, dt) == 0; }
+void AutoPlayer::Lane::build(const std::vector<Box>& list) {
+    rank.clear();
+    for (uint32_t i = 0; i < list.size(); ++i) {
+        const Box& b = list[i];
+        if (!std::isnan(b.x0) && !std::isnan(b.y0) && !std::isnan(b.x1) && !std::isnan(b.y1)) rank.push_back(i);
+    }
+    std::sort(rank.begin(), rank.end(), [&](uint32_t a, uint32_t c) {
+        return list[a].x0 < list[c].x0 || (list[a].x0 == list[c].x0 && a < c);
+    });
+    boxes.clear();
+    reach.clear();
+    float far = -std::numeric_limits<float>::infinity();
+    for (uint32_t i : rank) {
+        boxes.push_back(list[i]);
+        far = std::max(far, list[i].x1);
+        reach.push_back(far);
+    }
+}
 
 void AutoPlayer::collect(engine::Engine& engine, World& world) const {
     world.ground.clear();
@@ -235,9 +294,10 @@ void AutoPlayer::beforeFrame(engine::Engine& engine) {
     const engine::Vec2 size = box ? box->size() : engine::Vec2{1, 1};
     const float g = physics->gravity().y * p->rigid->gravityScale();
     Body b{pos.x, pos.y, p->speed, v.y, size.x / 2, size.y / 2, g, static_cast<float>(p->jumpPower), false};
+    lanes_.build(world_);
     // On the ground means resting on a tile, not merely at the top of an arc.
-    b.grounded = std::fabs(v.y) < 0.05f && Sim{world_, b, engine.time().fixedDeltaTime}.supported();
-    const int plan = planJump(world_, b, engine.time().fixedDeltaTime);
+    b.grounded = std::fabs(v.y) < 0.05f && Sim(lanes_, b, engine.time().fixedDeltaTime).supported();
+    const int plan = planJump(lanes_, b, engine.time().fixedDeltaTime);
     if (plan == 0) press();
     else if (plan > 0) jumpIn_ = plan;
     else idle_ = b.grounded ? 4 : 0;  // the road ahead is clear for longer than that

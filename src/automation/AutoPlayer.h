@@ -3,6 +3,7 @@
 // and during a run looks at the road ahead and presses space when a jump is due. After a death
 // it presses retry once the game-over panel offers it. It shows that the road is fair: a road
 // it cannot pass is a level fault.
+#include <cstdint>
 #include <vector>
 
 #include "engine/core/Math.h"
@@ -52,6 +53,30 @@ public:
     };
     static bool shouldJump(const World& world, const Body& body, float dt);
 
+    // One kind of a world's boxes ordered by their left edges, so that a simulated step tests
+    // only the few boxes near the bird. Where the order of the world's list decides (which
+    // tile a landing stands on), the look-ahead still goes by that order.
+    struct Lane {
+        std::vector<Box> boxes;
+        std::vector<uint32_t> rank;  // place in the world's list
+        std::vector<float> reach;    // the largest right edge among boxes[0..i]
+        // Every box of `list` but those with a coordinate that is not a number (which no test
+        // can pass), into memory kept from the last time.
+        void build(const std::vector<Box>& list);
+    };
+    struct Lanes {
+        Lane ground, hazards;
+        void build(const World& world) {
+            ground.build(world.ground);
+            hazards.build(world.hazards);
+        }
+    };
+    // Frames to wait before jumping (0: now), or -1 when nothing needs clearing yet. Of the
+    // jumps after 0 to 40 frames of running, the one whose landing leaves the most room, the
+    // earliest of equals; jumps that cannot beat the best found are cut short, never one that
+    // could.
+    static int planJump(const Lanes& world, const Body& body, float dt);
+
 private:
     void collect(engine::Engine& engine, World& world) const;
     bool tapPlay(engine::Engine& engine) const;
@@ -59,6 +84,7 @@ private:
     Stats stats_;
     bool wasDead_ = false;
     World world_;
+    Lanes lanes_;  // of world_
     // A decision holds until the bird leaves the ground: it is taken once, not every frame.
     int jumpIn_ = -1;   // frames until the planned jump; -1: none planned
     int idle_ = 0;      // frames before the road ahead needs another look

@@ -144,3 +144,59 @@ TEST_F(ParticleTest, CopyGetsItsOwnPool) {
     frames(1);
     EXPECT_EQ(cps->particleCount(), 0);
 }
+
+// With nothing drawn the renderer no longer looks over the scene for its particle systems; the
+// same systems must move all the same: ones that come alive, go inactive, are copied, destroyed
+// or kept across loads on the way. Straight emission (no spread), so two builds of the scene
+// emit alike whatever their random streams.
+TEST_F(ParticleTest, UndrawnFramesMoveTheSameSystemsAsDrawnOnes) {
+    auto play = [&](bool drawn) {
+        rs_->setEnabled(drawn);
+        scene().beginLoad();
+        std::vector<ParticleSystem*> made;
+        for (const char* name : {"steady", "late", "paused", "doomed", "kept"}) {
+            GameObject& o = scene().createObject(name);
+            auto& ps = o.addComponent<ParticleSystem>();
+            ps.emissionRate = 20;
+            ps.spreadDegrees = 0;
+            ps.startSpeed = 1;
+            ps.gravityModifier = 0.5f;
+            made.push_back(&ps);
+        }
+        scene().createObject("holder").setActive(false);
+        made[1]->gameObject().setParent(scene().find("holder"));
+        scene().endLoad();
+        scene().dontDestroyOnLoad(made[4]->gameObject());
+        GameObject& paused = made[2]->gameObject();
+        GameObject& doomed = made[3]->gameObject();
+        GameObject* copy = nullptr;
+        std::vector<std::vector<float>> seen;
+        for (int f = 0; f < 40; ++f) {
+            if (f == 5) copy = &scene().instantiate(made[0]->gameObject(), Vec3{2, 0, 0}, 0.0f);
+            if (f == 10) made[1]->gameObject().setParent(nullptr);  // out of the inactive holder
+            if (f == 15) paused.setActive(false);
+            if (f == 25) paused.setActive(true);
+            if (f == 20) scene().destroy(doomed);
+            made[0]->gameObject().setPosition({f * 0.1f, 0, 0});
+            frames(1);
+            std::vector<float> now;
+            for (ParticleSystem* ps :
+                 {made[0], made[1], made[2], made[4], copy ? copy->getComponent<ParticleSystem>() : nullptr}) {
+                if (!ps) continue;
+                now.push_back(static_cast<float>(ps->particleCount()));
+                for (int i = 0; i < ps->particleCount(); ++i) {
+                    now.push_back(ps->particles()[static_cast<size_t>(i)].pos.x);
+                    now.push_back(ps->particles()[static_cast<size_t>(i)].pos.y);
+                }
+            }
+            seen.push_back(std::move(now));
+        }
+        scene().unload();
+        scene().destroyImmediate(made[4]->gameObject());
+        return seen;
+    };
+    const auto drawn = play(true);
+    const auto undrawn = play(false);
+    ASSERT_EQ(drawn.size(), undrawn.size());
+    for (size_t f = 0; f < drawn.size(); ++f) EXPECT_EQ(drawn[f], undrawn[f]) << "frame " << f;
+}

@@ -348,3 +348,130 @@ TEST_F(SceneLoading, LoadAskedDuringFrameHappensAtItsEnd) {
     eng().loadScene("Nowhere");
     EXPECT_EQ(logs().countPrefix("Scene 'Nowhere'"), 1u);
 }
+
+namespace {
+
+// Says who it is when updated; Quiet keeps the empty update().
+struct Caller : ComponentT<Caller> {
+    std::vector<std::string>* calls = nullptr;
+    void update() override { calls->push_back(gameObject().name()); }
+};
+struct Quiet : ComponentT<Quiet> {};
+
+// What a frame must update, found by walking the scene afresh: every Caller on an active
+// object, in hierarchy order (scene roots, then kept roots).
+std::vector<std::string> expectedCalls(const Scene& s) {
+    std::vector<std::string> out;
+    std::function<void(const GameObject&)> walk = [&](const GameObject& o) {
+        if (!o.alive() || !o.activeInHierarchy()) return;
+        for (const auto& c : o.components())
+            if (c->alive() && dynamic_cast<const Caller*>(c.get())) out.push_back(o.name());
+        for (const auto& ch : o.children()) walk(*ch);
+    };
+    for (const auto& r : s.roots()) walk(*r);
+    for (const auto& r : s.keptRoots()) walk(*r);
+    return out;
+}
+
+}  // namespace
+
+// The scene keeps the list of what updates from one frame to the next; whatever changes the
+// hierarchy between frames must show in the next frame's updates, in the next frame's order.
+TEST_F(Lifecycle, UpdatesFollowEveryChangeOfTheHierarchyInOrder) {
+    std::vector<std::string> calls;
+    std::vector<Ref<GameObject>> objs;
+    uint32_t rng = 12345;
+    auto pick = [&](uint32_t n) {
+        rng = rng * 1664525u + 1013904223u;
+        return (rng >> 8) % n;
+    };
+    auto some = [&]() -> GameObject* {
+        std::erase_if(objs, [](const Ref<GameObject>& r) { return !r; });
+        return objs.empty() ? nullptr : objs[pick(static_cast<uint32_t>(objs.size()))].tryGet();
+    };
+    int made = 0;
+    auto make = [&](GameObject* parent) {
+        GameObject& o = scene().createObject("o" + std::to_string(made++), parent);
+        if (pick(4) != 0) o.addComponent<Caller>().calls = &calls;
+        if (pick(2) == 0) o.addComponent<Quiet>();
+        objs.emplace_back(&o);
+    };
+    for (int i = 0; i < 8; ++i) make(nullptr);
+    for (int frame = 0; frame < 1000; ++frame) {
+        for (int ops = pick(3); ops > 0; --ops) {
+            GameObject* a = some();
+            GameObject* b = some();
+            bool bInsideA = false;  // b is a or lies below it
+            for (GameObject* p = b; p; p = p->parent()) bInsideA |= p == a;
+            switch (pick(12)) {
+                case 0: make(pick(2) ? b : nullptr); break;
+                case 1: if (a) a->setActive(!a->activeSelf()); break;
+                case 2: case 8: case 9: case 10:
+                    if (a && !bInsideA) a->setParent(pick(3) ? b : nullptr);
+                    break;
+                case 3: if (a) scene().destroyImmediate(*a); break;
+                case 4: if (a) scene().destroy(*a); break;
+                case 5:
+                    if (a && !bInsideA) {
+                        GameObject& copy = scene().instantiate(*a, b);
+                        objs.emplace_back(&copy);
+                    }
+                    break;
+                case 6: if (a && pick(4) == 0) scene().dontDestroyOnLoad(*a); break;
+                case 7: if (a) a->addComponent<Caller>().calls = &calls; break;
+                default: break;  // a frame with nothing changed
+            }
+        }
+        const auto want = expectedCalls(scene());
+        calls.clear();
+        frames(1);
+        ASSERT_EQ(calls, want) << "frame " << frame;
+    }
+}
+
+// Within a frame the order is the one the frame began with: an object switched off by an
+// earlier update is skipped, one switched on or made by an update waits for the next frame.
+TEST_F(Lifecycle, ChangesMadeByUpdatesCountFromTheNextFrame) {
+    struct Switcher : ComponentT<Switcher> {
+        Ref<GameObject> off, on, destroyed;
+        std::vector<std::string>* calls = nullptr;
+        bool done = false;
+        void update() override {
+            calls->push_back("switcher");
+            if (done) return;
+            done = true;
+            off->setActive(false);
+            on->setActive(true);
+            scene().destroyImmediate(*destroyed);
+            scene().createObject("made").addComponent<Caller>().calls = calls;
+        }
+    };
+    std::vector<std::string> calls;
+    auto& sw = scene().createObject("first").addComponent<Switcher>();
+    for (const char* n : {"off", "on", "destroyed"}) scene().createObject(n).addComponent<Caller>().calls = &calls;
+    scene().find("on")->setActive(false);
+    sw.calls = &calls;
+    sw.off = Ref<GameObject>(scene().find("off"));
+    sw.destroyed = Ref<GameObject>(scene().find("destroyed"));
+    for (const auto& r : scene().roots())
+        if (r->name() == "on") sw.on = Ref<GameObject>(r.get());
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"switcher"}));
+    calls.clear();
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"switcher", "on", "made"}));
+}
+
+TEST_F(Lifecycle, AnObjectSwitchedBackOnIsUpdatedAgain) {
+    std::vector<std::string> calls;
+    auto& a = scene().createObject("a");
+    a.addComponent<Caller>().calls = &calls;
+    frames(1);
+    a.setActive(false);
+    scene().createObject("b").addComponent<Caller>().calls = &calls;  // the list is made anew without a
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b"}));
+    a.setActive(true);
+    frames(1);
+    EXPECT_EQ(calls, (std::vector<std::string>{"a", "b", "a", "b"}));
+}
