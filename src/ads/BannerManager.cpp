@@ -79,6 +79,13 @@ void BannerManager::onGetBannerImage(const engine::TexturePtr& getTex) {
     bannerImg->texture = getTex;
     keptImage = getTex;
     keptLink = linkBanner;
+    startTask(showOnceArtIsReady());
+}
+
+engine::Task BannerManager::showOnceArtIsReady() {
+    // A small image can come before the popup's own art, set going when the list came, is
+    // decoded; showing the popup then would decode it on the frame.
+    while (!engine::UISystem::prepareFinished(*bannerPanel)) co_await engine::WaitForNextFrame{};
     if (GameContainer::player->Status == PlayerStatus::Ready) bannerPanel->setActive(true);
 }
 
