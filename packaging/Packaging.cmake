@@ -8,6 +8,7 @@
 #   P/share/doc/vantrel/                        the bundled font's licence
 #   P/bin/vantrel-server                        the score and ads server
 #   P/share/vantrel-server/ads/                 its default ads file and house-ad image
+#   P/share/vantrel-server/console/             the operator console's pages
 #   P/share/vantrel-server/deploy/              nginx site, systemd unit, settings example
 # and `cpack --config build/CPackConfig.cmake` (or the `package` target) turns the same tree
 # into a .deb under /usr.

@@ -34,6 +34,10 @@ inline constexpr int32_t kAdsAppId = 42;
 inline constexpr std::size_t kMaxNameChars = 20;
 inline constexpr std::size_t kMaxTopN = 100;
 inline constexpr std::size_t kMaxUidBytes = 128;
+// The largest picture the game decodes (a house ad's image among them): so many pixels on a
+// side, and in all.
+inline constexpr std::uint32_t kMaxImageSide = 8192;
+inline constexpr std::uint64_t kMaxImagePixels = 16u * 1024u * 1024u;
 
 // The header that carries the service password; the server refuses the API routes without it.
 inline constexpr char kPasswordHeader[] = "Password";

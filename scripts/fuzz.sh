@@ -22,6 +22,7 @@ TARGETS=(
   "records|json.dict||32768"
   "ads|json.dict||32768"
   "server|json.dict||8192"
+  "ad_image||server/ads|65536"
   "text|||512"
   "textfile|||65536"
 )

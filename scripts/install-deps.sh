@@ -15,7 +15,12 @@ PACKAGES=(
   python3
   desktop-file-utils curl
   time imagemagick
+  libpng-dev libturbojpeg0-dev chromium
 )
+# The console's browser tests run on Node; a machine that has Node from elsewhere keeps it (its
+# npm comes with it, and Debian's npm would not install beside it).
+command -v node >/dev/null || PACKAGES+=(nodejs)
+command -v npm >/dev/null || PACKAGES+=(npm)
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then

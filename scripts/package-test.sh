@@ -67,7 +67,8 @@ sroot=$scratch/server-root
 dpkg-deb -x "$sdeb" "$sroot"
 for f in usr/bin/vantrel-server usr/share/vantrel-server/ads/ads.json usr/share/vantrel-server/ads/house-ad.png \
          usr/share/vantrel-server/deploy/vantrel-nginx.conf "usr/share/vantrel-server/deploy/vantrel-server@.service" \
-         usr/share/vantrel-server/deploy/server.env.example; do
+         usr/share/vantrel-server/deploy/server.env.example usr/share/vantrel-server/console/index.html \
+         usr/share/vantrel-server/console/app.js usr/share/vantrel-server/console/console.css; do
     [ -s "$sroot/$f" ] || fail "the server package lacks $f"
 done
 grep -q '^ExecStart=/usr/bin/vantrel-server ' "$sroot/usr/share/vantrel-server/deploy/vantrel-server@.service" ||
@@ -76,8 +77,10 @@ grep -q '^ExecStart=/usr/bin/vantrel-server ' "$sroot/usr/share/vantrel-server/d
 (umask 077; head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$scratch/service-password")
 printf 'Password: %s\n' "$(cat "$scratch/service-password")" >"$scratch/password-header"
 chmod 600 "$scratch/password-header"
+(umask 077; head -c 18 /dev/urandom | od -An -tx1 | tr -d ' \n' >"$scratch/operator-password")
 (cd "$scratch" && exec "$sroot/usr/bin/vantrel-server" --bind 127.0.0.1 --port 0 --db "$scratch/scores.db" \
-    --password-file "$scratch/service-password" 2>"$scratch/server.log") &
+    --password-file "$scratch/service-password" --operator-password-file "$scratch/operator-password" \
+    2>"$scratch/server.log") &
 server_pid=$!
 trap 'kill "$server_pid" 2>/dev/null || true; rm -rf "$scratch"' EXIT
 port=
@@ -97,6 +100,7 @@ grep -q "$base/ads/house-ad.png" <<<"$list" || fail "the unpacked server's ads l
 get -o "$scratch/house-ad.png" "$base/ads/house-ad.png" || fail "the unpacked server did not serve the house ad"
 cmp -s "$scratch/house-ad.png" "$sroot/usr/share/vantrel-server/ads/house-ad.png" ||
     fail "the served house ad is not the packaged one"
+get "$base/console/" | grep -q 'src="app.js"' || fail "the unpacked server does not serve its console's pages"
 kill -TERM "$server_pid"
 for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$server_pid" 2>/dev/null && fail "the unpacked server did not stop on SIGTERM"

@@ -1,18 +1,23 @@
 // vantrel-server: the score and ads server of the game.
 //
-//   vantrel-server [--bind ADDR] [--port N] [--db FILE|postgresql://...] [--ads FILE] [--max-score N] ...
+//   vantrel-server [--bind ADDR] [--port N] [--db FILE|postgresql://...] [--ads FILE] [--max-score N]
+//                  [--operator-password-file FILE] ...
 //   vantrel-server top [--app N] [-n N] [--db FILE]
 //   vantrel-server remove UID [--app N] [--db FILE]
 //   vantrel-server backup OUT [--db FILE]
 //   vantrel-server write-password-file --settings FILE OUT
 //
 // The service password comes from --password-file or VANTREL_SERVICE_PASSWORD, never from the
-// command line (any user can read a process's arguments), and is never written to a log.
+// command line (any user can read a process's arguments), and is never written to a log; so does
+// the operator password of the console (--operator-password-file, VANTREL_OPERATOR_PASSWORD).
 #include "server/board/Leaderboard.h"
 #include "server/http/AccessLog.h"
 #include "server/http/AdsCatalog.h"
 #include "server/http/AdsLocation.h"
+#include "server/http/Console.h"
+#include "server/http/Metrics.h"
 #include "server/http/Service.h"
+#include "server/store/Moderation.h"
 #include "server/store/Store.h"
 #include "server/store/postgres/ConnectionString.h"
 #include "server/store/sqlite/FileLock.h"
@@ -22,11 +27,14 @@
 #include <nlohmann/json.hpp>
 
 #include <pthread.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -65,6 +73,13 @@ std::string readPassword(const std::string& file) {
     throw std::runtime_error("no service password: give --password-file FILE or set VANTREL_SERVICE_PASSWORD");
 }
 
+// The console's operator password from the file or the environment; empty: no console.
+std::string operatorPassword(const std::string& file) {
+    if (!file.empty()) return readSecretFile(file);
+    if (const char* env = std::getenv("VANTREL_OPERATOR_PASSWORD"); env && *env) return env;
+    return {};
+}
+
 // The database's password, for a PostgreSQL store: from the file or VANTREL_DB_PASSWORD; empty
 // leaves it to libpq (PGPASSWORD, ~/.pgpass).
 std::string dbPassword(const std::string& file) {
@@ -89,10 +104,29 @@ void raiseDescriptorLimit() {
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) say("warning: cannot raise the open-file limit");
 }
 
+struct ConsoleSettings {
+    std::string passwordFile;
+    int idleMinutes = 30;
+};
+
 int serve(const ServiceOptions& base, const std::string& db, const std::string& dbPass,
-          const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile) {
+          const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile,
+          const ConsoleSettings& consoleSettings) {
     ServiceOptions options = base;
     options.password = readPassword(passwordFile);
+    ConsoleOptions consoleOptions;
+    consoleOptions.operatorPassword = operatorPassword(consoleSettings.passwordFile);
+    consoleOptions.idleSeconds = std::int64_t{consoleSettings.idleMinutes} * 60;
+    consoleOptions.maxNameChars = options.maxNameChars;
+    // One password must not open both doors: the game carries the service password in every copy.
+    if (!consoleOptions.operatorPassword.empty() && sameSecret(options.password, consoleOptions.operatorPassword)) {
+        say("the operator password must differ from the service password");
+        return 1;
+    }
+    if (!consoleOptions.operatorPassword.empty()) {
+        consoleOptions.files = locateConsoleFolderForThisExecutable();
+        if (consoleOptions.files.empty()) say("warning: the console's pages were not found beside the executable");
+    }
 
     // Signals are taken by one thread with sigwait; every other thread, started below,
     // inherits the block.
@@ -104,7 +138,7 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     ::signal(SIGPIPE, SIG_IGN);
     raiseDescriptorLimit();
 
-    const AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
+    AdsCatalog ads = adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile);
     if (!adsFile.empty()) say("ads: " + adsFile);
     say("database: " + describeStore(db));
     // One server to a SQLite file, for as long as this one runs; released after the store closes.
@@ -113,7 +147,15 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     auto store = openStore(db, dbPass);
     Leaderboard board(*store, maxScore, Leaderboard::kMaxBatch, say);
     AccessLog accessLog(stderr);
-    Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); });
+    Metrics metrics(board);
+    std::optional<Console> console;
+    if (consoleOptions.operatorPassword.empty()) {
+        say("console: off (no operator password: give --operator-password-file FILE or set VANTREL_OPERATOR_PASSWORD)");
+    } else {
+        console.emplace(consoleOptions, board, *store, ads, metrics);
+    }
+    Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); },
+                    {console ? &*console : nullptr, &metrics});
     if (!service.bind()) {
         say("cannot listen on " + options.bind + ":" + std::to_string(options.port));
         return 1;
@@ -128,10 +170,12 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     });
 
     say("listening on http://" + options.bind + ":" + std::to_string(service.port()));
+    if (console) say("console: http://" + options.bind + ":" + std::to_string(service.port()) + "/console/");
     const bool ok = service.run();
     finished = true;
     pthread_kill(signals.native_handle(), SIGTERM);  // wakes the signal thread if still waiting
     signals.join();
+    metrics.stop();
     board.stop();
     store.reset();
     say("stopped");
@@ -150,9 +194,14 @@ int printTop(const std::string& db, const std::string& dbPass, std::int32_t app,
 int removePlayer(const std::string& db, const std::string& dbPass, const std::string& uid,
                  std::optional<std::int32_t> app) {
     auto store = openStore(db, dbPass);
-    const std::size_t n = store->remove(uid, app);
+    // The console's path: an audit row, and every running server takes the player off its
+    // boards within a second.
+    const passwd* user = ::getpwuid(::geteuid());
+    const ModerationOutcome outcome = store->moderate({Moderation::Kind::Remove, uid, app, {}},
+                                                      std::string("cli ") + (user ? user->pw_name : "?"),
+                                                      static_cast<std::int64_t>(std::time(nullptr)));
+    const std::size_t n = outcome.before.size() - outcome.after.size();
     std::printf("removed %zu row%s\n", n, n == 1 ? "" : "s");
-    say("a running server keeps the removed player on its board until it is restarted");
     return n > 0 ? 0 : 1;
 }
 
@@ -238,6 +287,12 @@ int main(int argc, char** argv) {
     app.add_option("--uid-burst", options.uidBurst, "submissions one uid may send at once")
         ->check(CLI::PositiveNumber)->capture_default_str();
 
+    ConsoleSettings consoleSettings;
+    app.add_option("--operator-password-file", consoleSettings.passwordFile,
+                   "file holding the console's operator password (else VANTREL_OPERATOR_PASSWORD; none: no console)");
+    app.add_option("--console-idle-minutes", consoleSettings.idleMinutes,
+                   "a console session not used for this long ends")
+        ->check(CLI::Range(1, 24 * 60))->capture_default_str();
     app.add_option("--trusted-proxy", options.trustedProxies,
                    "address of a reverse proxy whose X-Forwarded-For names the client (repeatable)");
 
@@ -273,7 +328,8 @@ int main(int argc, char** argv) {
         const std::string dbPass = dbPassword(dbPasswordFile);
         if (*top) return printTop(db, dbPass, topApp, topN);
         if (*remove) return removePlayer(db, dbPass, uid, removeApp);
-        return serve(options, db, dbPass, adsFile ? *adsFile : defaultAdsFile(), maxScore, passwordFile);
+        return serve(options, db, dbPass, adsFile ? *adsFile : defaultAdsFile(), maxScore, passwordFile,
+                     consoleSettings);
     } catch (const std::exception& e) {
         say(e.what());
         return 1;

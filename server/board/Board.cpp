@@ -40,6 +40,10 @@ void Board::applyAll(std::span<const PlayerRecord> rows) {
 void Board::apply(const PlayerIndex::Key& key, std::string_view uid, std::string_view username, std::int32_t best,
                   std::int64_t reached) {
     auto [stored, isNew] = best_.insert(key, best);
+    if (!isNew && stored == kDropped) {
+        stored = best;
+        isNew = true;
+    }
     const bool raised = isNew || best > stored;
     // An equal best may come with an earlier `reached` (rows of other processes arrive in
     // commit order, not in the order their values were handed out): the earlier one counts.
@@ -72,8 +76,21 @@ void Board::apply(const PlayerIndex::Key& key, std::string_view uid, std::string
 }
 
 std::optional<std::int32_t> Board::bestOf(std::string_view uid) const {
-    if (const std::int32_t* best = best_.find(uid)) return *best;
+    if (const std::int32_t* best = best_.find(uid); best && *best != kDropped) return *best;
     return std::nullopt;
+}
+
+bool Board::drop(std::string_view uid) {
+    std::int32_t* best = best_.find(uid);
+    if (!best || *best == kDropped) return false;
+    counter_.remove(*best);
+    *best = kDropped;
+    std::erase_if(top_, [&](const TopEntry& e) { return e.uid == uid; });
+    return true;
+}
+
+bool Board::topShort() const {
+    return top_.size() < std::min(kTopCapacity, static_cast<std::size_t>(counter_.total()));
 }
 
 std::vector<TopEntry> Board::top(std::size_t n) const {

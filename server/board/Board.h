@@ -5,7 +5,8 @@
 // the best only goes up, and `reached` changes with the best (or, for an equal best, to an
 // earlier value). Because bests never go down, the
 // leading entries can only be overtaken from below, so keeping the first kTopCapacity in order
-// is enough to answer any top list without a scan.
+// is enough to answer any top list without a scan. Only a moderator takes a player off (drop):
+// then the next players' rows, applied again, refill the leading entries.
 #pragma once
 
 #include "server/board/PlayerIndex.h"
@@ -46,6 +47,13 @@ public:
     // Makes room for `players` in all, so that a board filled from the store grows only once.
     void reserve(std::size_t players) { best_.reserve(players); }
 
+    // Takes the player off the board: out of the ranks and the leading entries. True when it
+    // was on it. Its record stays in the index, marked, and comes back with its next row.
+    bool drop(std::string_view uid);
+    // True when the leading entries hold fewer than the board could show (a player was dropped
+    // from them): rows of the next players, applied again, fill them.
+    bool topShort() const;
+
     std::optional<std::int32_t> bestOf(std::string_view uid) const;
     // The first min(n, kTopCapacity) entries: highest score first, then the earliest `reached`.
     std::vector<TopEntry> top(std::size_t n) const;
@@ -56,6 +64,9 @@ public:
 private:
     void apply(const PlayerIndex::Key& key, std::string_view uid, std::string_view username, std::int32_t best,
                std::int64_t reached);
+
+    // The best of a dropped player; bests are never negative.
+    static constexpr std::int32_t kDropped = -1;
 
     PlayerIndex best_;
     ScoreCounter counter_;

@@ -1,12 +1,25 @@
 #include "server/board/Leaderboard.h"
 
 #include <algorithm>
+#include <ctime>
 #include <deque>
 #include <exception>
 #include <future>
 #include <utility>
 
 namespace vantrel::server {
+namespace {
+
+// Runs `task` where the writer's answers go: through `deliver`, or on the writer without one.
+void hand(const std::function<void(std::function<void()>)>& deliver, std::function<void()> task) {
+    if (deliver) {
+        deliver(std::move(task));
+    } else {
+        task();
+    }
+}
+
+}  // namespace
 
 Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch,
                          std::function<void(const std::string&)> log)
@@ -15,10 +28,12 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
     // boards fill.
     std::unique_lock lock(boardsMutex_);
     following_ = true;
-    store_.follow([this](std::span<const PlayerRecord> rows) {
-        std::unique_lock followLock(boardsMutex_);
-        for (const PlayerRecord& row : rows) applyStored(row);
-    });
+    store_.follow(
+        [this](std::span<const PlayerRecord> rows) {
+            std::unique_lock followLock(boardsMutex_);
+            for (const PlayerRecord& row : rows) applyStored(row);
+        },
+        [this](const std::string& uid) { enqueueRefresh(uid); });
     try {
         load();
     } catch (...) {
@@ -31,6 +46,7 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
     // A database that cannot take a write is said at once, not at the first submission.
     writeHealth();
     writer_ = std::thread([this] { run(); });
+    refiller_ = std::thread([this] { refill(); });
 }
 
 void Leaderboard::load() {
@@ -108,8 +124,13 @@ void Leaderboard::load() {
         free.pop_front();
         n = 0;
     };
+    for (std::string& uid : store_.bannedUids()) banned_.insert(std::move(uid));
     try {
         store_.loadAll([&](const PlayerRecord& row) {
+            if (!banned_.empty() && banned_.count(row.uid)) {
+                bannedBests_[{row.appId, row.uid}] = std::clamp(row.best, 0, maxScore_);
+                return;
+            }
             if (n == kRun) handOver(false);
             PlayerRecord& r = runs[current][n++];
             r.appId = row.appId;
@@ -133,7 +154,13 @@ Leaderboard::~Leaderboard() { stop(); }
 
 void Leaderboard::applyStored(const PlayerRecord& row) {
     // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
-    boardOf(row.appId).apply(row.uid, row.username, std::clamp(row.best, 0, maxScore_), row.reached);
+    const std::int32_t best = std::clamp(row.best, 0, maxScore_);
+    if (!banned_.empty() && banned_.count(row.uid)) {
+        std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
+        kept = std::max(kept, best);
+        return;
+    }
+    boardOf(row.appId).apply(row.uid, row.username, best, row.reached);
 }
 
 Board& Leaderboard::boardOf(std::int32_t appId) {
@@ -209,34 +236,199 @@ void Leaderboard::stop() {
     }
     queueReady_.notify_one();
     if (writer_.joinable()) writer_.join();
+    {
+        std::lock_guard lock(refillMutex_);
+        refillStopping_ = true;
+    }
+    refillReady_.notify_one();
+    if (refiller_.joinable()) refiller_.join();
     // Once only: the store may be gone by the destructor's call.
     if (std::exchange(following_, false)) store_.follow({});
 }
 
 void Leaderboard::run() {
     std::vector<Pending> batch;
+    std::vector<ModerationJob> jobs;
     for (;;) {
         std::function<void(std::function<void()>)> deliver;
         {
             std::unique_lock lock(queueMutex_);
-            queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
-            if (queue_.empty()) return;  // stopping, and everything is answered
+            queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty() || !moderations_.empty(); });
+            jobs.swap(moderations_);
+            if (queue_.empty() && jobs.empty()) return;  // stopping, and everything is answered
             const std::size_t n = std::min(queue_.size(), maxBatch_);
             batch.assign(std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(n));
             deliver = deliver_;
         }
+        // An operator's moderations are answered like a batch: one task for the lot, where
+        // the batches' answers go.
+        auto moderated = std::make_shared<std::vector<std::pair<ModerationDone, ModerationResult>>>();
+        for (ModerationJob& job : jobs) {
+            if (auto result = runModeration(job)) moderated->emplace_back(std::move(job.done), std::move(*result));
+        }
+        jobs.clear();
+        if (!moderated->empty()) {
+            hand(deliver, [moderated] {
+                for (auto& [done, result] : *moderated)
+                    if (done) done(result);
+            });
+        }
+        if (batch.empty()) continue;
         auto answers = std::make_shared<std::vector<std::pair<Completion, SubmitOutcome>>>(writeBatch(batch));
         batch.clear();
-        auto task = [answers] {
+        hand(deliver, [answers] {
             for (auto& [done, outcome] : *answers) done(outcome);
-        };
-        if (deliver) {
-            deliver(std::move(task));
-        } else {
-            task();
+        });
+    }
+}
+
+void Leaderboard::moderate(Moderation m, std::string who, ModerationDone done) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) throw Stopped();
+        ModerationJob job;
+        job.uid = m.uid;
+        job.op = std::move(m);
+        job.who = std::move(who);
+        job.done = std::move(done);
+        moderations_.push_back(std::move(job));
+    }
+    queueReady_.notify_one();
+}
+
+void Leaderboard::enqueueRefresh(const std::string& uid) {
+    {
+        std::lock_guard lock(queueMutex_);
+        if (stopping_) return;
+        // Several messages for one uid in a row need one reading.
+        for (const ModerationJob& job : moderations_)
+            if (!job.op && (job.uid == uid || job.uid.empty())) return;
+        ModerationJob job;
+        job.uid = uid;
+        moderations_.push_back(std::move(job));
+    }
+    queueReady_.notify_one();
+}
+
+bool Leaderboard::isBanned(const std::string& uid) const {
+    std::shared_lock lock(boardsMutex_);
+    return banned_.count(uid) > 0;
+}
+
+std::map<std::int32_t, std::int64_t> Leaderboard::boardSizes() const {
+    std::shared_lock lock(boardsMutex_);
+    std::map<std::int32_t, std::int64_t> out;
+    for (const auto& [app, board] : boards_) out[app] = board->total();
+    return out;
+}
+
+std::optional<Leaderboard::ModerationResult> Leaderboard::runModeration(ModerationJob& job) {
+    if (job.op) {
+        ModerationResult result;
+        try {
+            result.outcome = store_.moderate(*job.op, job.who, static_cast<std::int64_t>(std::time(nullptr)));
+            if (result.outcome.changed()) refresh(job.uid);
+        } catch (...) {
+            // An operator's change is told it failed.
+            result.error = std::current_exception();
         }
+        return result;
+    }
+    // Another process's change. The first try after a lost connection fails and drops it; the
+    // second connects again. A reading that fails twice waits for the next message.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            refresh(job.uid);
+            return std::nullopt;
+        } catch (const std::exception&) {
+        }
+    }
+    return std::nullopt;
+}
+
+void Leaderboard::place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned) {
+    ++placements_;
+    for (auto& [app, board] : boards_) board->drop(uid);
+    std::erase_if(bannedBests_, [&](const auto& kv) { return kv.first.second == uid; });
+    if (banned) {
+        banned_.insert(uid);
+    } else {
+        banned_.erase(uid);
+    }
+    for (const PlayerRecord& row : rows) applyStored(row);
+}
+
+void Leaderboard::refresh(const std::string& uid) {
+    std::vector<std::int32_t> short_;
+    {
+        // Read under the lock: a row another process commits meanwhile is applied by the
+        // follower either before (so the reading sees it) or after this.
+        std::unique_lock lock(boardsMutex_);
+        if (uid.empty()) {
+            std::unordered_set<std::string> now;
+            for (std::string& b : store_.bannedUids()) now.insert(std::move(b));
+            std::vector<std::string> changed;
+            for (const std::string& b : now)
+                if (!banned_.count(b)) changed.push_back(b);
+            for (const std::string& b : banned_)
+                if (!now.count(b)) changed.push_back(b);
+            for (const std::string& b : changed) place(b, store_.rowsOf(b), now.count(b) > 0);
+            // Removals, resets and renames made while no message could be heard: the audit log
+            // holds them, the latest first. Reading a uid again that did not change costs
+            // nothing but the reading.
+            std::unordered_set<std::string> seen(changed.begin(), changed.end());
+            for (const AuditEntry& e : store_.audit(0, kLookBack)) {
+                if (e.action == "ads" || !seen.insert(e.subject).second) continue;
+                place(e.subject, store_.rowsOf(e.subject), now.count(e.subject) > 0);
+            }
+        } else {
+            place(uid, store_.rowsOf(uid), store_.isBanned(uid));
+        }
+        for (const auto& [app, board] : boards_)
+            if (uid.empty() || board->topShort()) short_.push_back(app);
+    }
+    // The leading entries of a board that lost one come back from the store's best rows. On a
+    // large board that read takes a while (a scan, on SQLite: a second for ten million), so the
+    // refiller does it on the console's connection, and the writer goes on committing.
+    {
+        std::lock_guard lock(refillMutex_);
+        refillApps_.insert(short_.begin(), short_.end());
+    }
+    refillReady_.notify_one();
+}
+
+void Leaderboard::refill() {
+    std::unique_lock lock(refillMutex_);
+    for (;;) {
+        refillReady_.wait(lock, [this] { return refillStopping_ || !refillApps_.empty(); });
+        if (refillStopping_) return;
+        const std::int32_t app = *refillApps_.begin();
+        refillApps_.erase(refillApps_.begin());
+        lock.unlock();
+        std::uint64_t epoch = 0;
+        std::size_t bannedCount = 0;
+        {
+            std::shared_lock boards(boardsMutex_);
+            epoch = placements_;
+            bannedCount = banned_.size();
+        }
+        bool again = false;
+        try {
+            const auto rows = store_.players(app, 0, std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000), {});
+            std::unique_lock boards(boardsMutex_);
+            // A player taken off since the read began may be among the rows read: read again.
+            again = placements_ != epoch;
+            if (!again) {
+                for (const PlayerRow& row : rows)
+                    if (!row.banned) applyStored(row.record);
+            }
+        } catch (const std::exception&) {
+            // The store cannot be read now: the next moderation of this board tries again.
+        }
+        lock.lock();
+        if (again) refillApps_.insert(app);
     }
 }
 
@@ -278,11 +470,22 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
             report({});
         }
     }
+    batches_.fetch_add(1);
+    submissions_.fetch_add(rows.size());
+    for (std::size_t seen = largestBatch_.load(); rows.size() > seen && !largestBatch_.compare_exchange_weak(seen, rows.size());) {
+    }
     {
         std::unique_lock lock(boardsMutex_);
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const PlayerRecord& row = rows[i];
             Board& b = boardOf(row.appId);
+            if (!banned_.empty() && banned_.count(row.uid)) {
+                // Answered as any: its best and the place that best would take.
+                std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
+                kept = std::max(kept, row.best);
+                answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{kept, b.rankOf(kept), b.total()}, {}});
+                continue;
+            }
             b.apply(row);
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
             answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, b.rankOf(best), b.total()}, {}});

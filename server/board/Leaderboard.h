@@ -6,14 +6,20 @@
 // So an answered submission is durable, and a read never sees a score that is not. Reads come
 // from memory under a shared lock and never touch the store.
 //
+// Moderations go through the same writer: committed with their audit row, then applied to the
+// boards. A banned uid's submissions are stored and answered as any, but never ranked. Other
+// processes' moderations (and a tool's) reach the writer as the uid to read again.
+//
 // The write health joins what the store says of itself with the outcome of the last commit: a
 // failed commit counts until one succeeds. Its turns from good to bad and back each make one
 // line in the log, however many requests meet it.
 #pragma once
 
 #include "server/board/Board.h"
+#include "server/store/Moderation.h"
 #include "server/store/Store.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -23,9 +29,12 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <shared_mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace vantrel::server {
@@ -99,7 +108,48 @@ public:
 
     std::int32_t maxScore() const { return maxScore_; }
 
+    // What a moderation came to: its outcome, or the StoreError that left it undone.
+    struct ModerationResult {
+        ModerationOutcome outcome;
+        std::exception_ptr error;
+    };
+    using ModerationDone = std::function<void(const ModerationResult&)>;
+    // Queues `m` for the writer and returns; the writer commits it with its audit row by `who`
+    // like a submission, applies it to the boards, and only then calls `done`, where the
+    // batches' completions run. The other processes of a shared store follow within a second.
+    // Throws Stopped after stop().
+    void moderate(Moderation m, std::string who, ModerationDone done);
+    bool isBanned(const std::string& uid) const;
+
+    // The number of ranked players of each app.
+    std::map<std::int32_t, std::int64_t> boardSizes() const;
+    // What the writer has committed so far, and the largest batch since the last call.
+    struct CommitCounts {
+        std::uint64_t batches = 0;
+        std::uint64_t submissions = 0;
+    };
+    CommitCounts commitCounts() const { return {batches_.load(), submissions_.load()}; }
+    std::size_t takeLargestBatch() { return largestBatch_.exchange(0); }
+
 private:
+    struct ModerationJob {
+        std::optional<Moderation> op;  // empty: only read `uid` again (another process changed it)
+        std::string uid;  // for a reading again; empty: every uid
+        std::string who;
+        ModerationDone done;
+    };
+    // Runs `job`; an operator's job gives its completion's argument.
+    std::optional<ModerationResult> runModeration(ModerationJob& job);
+    // How far back the audit log is read after the store's messages were interrupted.
+    static constexpr std::size_t kLookBack = 1000;
+    // Puts the boards in step with the store's rows and ban of `uid` (empty: every ban).
+    void refresh(const std::string& uid);
+    void enqueueRefresh(const std::string& uid);
+    // Under an exclusive lock: the uid off every board, then its rows back unless banned.
+    void place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned);
+    // The refiller's loop: the leading entries of the boards in refillApps_ from the store.
+    void refill();
+
     struct Pending {
         Submission submission;
         Completion done;
@@ -122,10 +172,27 @@ private:
     std::map<std::int32_t, std::unique_ptr<Board>> boards_;
     std::int64_t nextReached_ = 1;  // writer only
     bool following_ = false;  // the store delivers other processes' rows
+    // Banned uids, and their bests by (app, uid) for the answers to their submissions. Under
+    // boardsMutex_.
+    std::unordered_set<std::string> banned_;
+    std::map<std::pair<std::int32_t, std::string>, std::int32_t> bannedBests_;
+
+    std::uint64_t placements_ = 0;  // players placed anew, under boardsMutex_
+
+    std::thread refiller_;
+    std::mutex refillMutex_;
+    std::condition_variable refillReady_;
+    std::set<std::int32_t> refillApps_;
+    bool refillStopping_ = false;
+
+    std::atomic<std::uint64_t> batches_ = 0;
+    std::atomic<std::uint64_t> submissions_ = 0;
+    std::atomic<std::size_t> largestBatch_ = 0;
 
     std::mutex queueMutex_;
     std::condition_variable queueReady_;
     std::vector<Pending> queue_;
+    std::vector<ModerationJob> moderations_;
     std::function<void(std::function<void()>)> deliver_;
     bool stopping_ = false;
     std::thread writer_;

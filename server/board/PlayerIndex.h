@@ -8,7 +8,8 @@
 // the one it wants. Records never move, so growing the table reads no record at all, and a best
 // is changed in place.
 //
-// Players are never taken out: a board only gains players while the server runs.
+// Players are never taken out: a board only gains players while the server runs. (A board that
+// drops a player keeps the record and marks its best; see Board.)
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,9 @@ public:
 
     // The best of `uid`, or null when it is not on the board.
     const std::int32_t* find(std::string_view uid) const;
+    std::int32_t* find(std::string_view uid) {
+        return const_cast<std::int32_t*>(static_cast<const PlayerIndex&>(*this).find(uid));
+    }
 
     // The best of the key's uid, added with `best` when it is new (then `.second` is true). The
     // reference stays valid as long as the index.

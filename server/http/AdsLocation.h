@@ -14,4 +14,10 @@ std::string locateAdsFile(const std::filesystem::path& exe);
 // locateAdsFile of the running executable.
 std::string locateAdsFileForThisExecutable();
 
+// The operator console's pages that belong to the executable at `exe`, found the same way: the
+// nearest folder `console/` or `share/vantrel-server/console/` holding an index.html. Empty when
+// there is none.
+std::string locateConsoleFolder(const std::filesystem::path& exe);
+std::string locateConsoleFolderForThisExecutable();
+
 }  // namespace vantrel::server

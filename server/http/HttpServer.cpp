@@ -90,10 +90,11 @@ class HttpConnection;
 
 class HttpServer::Impl {
 public:
-    Impl(HttpLimits limits, Handler handler, AccessLine accessLine)
+    Impl(HttpLimits limits, Handler handler, AccessLine accessLine, Timing timing)
         : limits(std::move(limits)),
           handler(std::move(handler)),
           accessLine(std::move(accessLine)),
+          timing(std::move(timing)),
           workers(std::max<std::size_t>(this->limits.workers, 1)) {
         const std::size_t n = std::max<std::size_t>(this->limits.ioThreads, 1);
         for (std::size_t i = 0; i < n; ++i) {
@@ -114,6 +115,7 @@ public:
     HttpLimits limits;
     Handler handler;
     AccessLine accessLine;
+    Timing timing;
     // Before the event loops: a connection still queued on a loop at destruction forgets
     // itself here.
     mutable std::mutex registryMutex;
@@ -222,8 +224,12 @@ private:
         // and this server could split the stream into different requests.
         if (msg.find(http::field::transfer_encoding) != msg.end() && !parser_->chunked())
             return refuse(400, "Transfer-Encoding other than chunked");
-        if (const auto length = parser_->content_length(); length && *length > server_.limits.maxBody)
+        std::size_t limit = server_.limits.maxBody;
+        if (server_.limits.bodyLimit) limit = std::min(limit, server_.limits.bodyLimit(view(msg.method_string()), target.substr(0, target.find('?'))));
+        if (const auto length = parser_->content_length(); length && *length > limit)
             return refuse(413, "the body is too large");
+        // A chunked body is measured as it arrives.
+        parser_->body_limit(limit);
         if (parser_->is_done()) return dispatch();
         if (beast::iequals(msg[http::field::expect], "100-continue")) {
             phase_ = Phase::Body;
@@ -308,7 +314,7 @@ private:
         res_.version(11);
         res_.result(static_cast<unsigned>(r.status));
         if (!r.contentType.empty()) res_.set(http::field::content_type, r.contentType);
-        for (const auto& [name, value] : r.headers) res_.set(name, value);
+        for (const auto& [name, value] : r.headers) res_.insert(name, value);
         res_.keep_alive(!closeAfter);
         res_.body() = std::move(r.body);
         res_.prepare_payload();
@@ -322,9 +328,12 @@ private:
     }
 
     void onWritten(error_code ec) {
-        if (server_.accessLine && !method_.empty()) {
-            const auto us = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_).count();
-            server_.accessLine(method_ + " " + path_ + " " + std::to_string(status_) + " " + std::to_string(us) + "us");
+        if ((server_.accessLine || server_.timing) && !method_.empty()) {
+            const auto took = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - started_);
+            if (server_.timing) server_.timing(took);
+            if (server_.accessLine)
+                server_.accessLine(method_ + " " + path_ + " " + std::to_string(status_) + " " +
+                                   std::to_string(took.count()) + "us");
         }
         if (phase_ != Phase::Writing) return;
         if (ec) return close();
@@ -474,8 +483,8 @@ std::vector<std::shared_ptr<HttpConnection>> HttpServer::Impl::live() const {
     return out;
 }
 
-HttpServer::HttpServer(HttpLimits limits, Handler handler, AccessLine accessLine)
-    : impl_(std::make_unique<Impl>(std::move(limits), std::move(handler), std::move(accessLine))) {}
+HttpServer::HttpServer(HttpLimits limits, Handler handler, AccessLine accessLine, Timing timing)
+    : impl_(std::make_unique<Impl>(std::move(limits), std::move(handler), std::move(accessLine), std::move(timing))) {}
 
 HttpServer::~HttpServer() {
     stop();

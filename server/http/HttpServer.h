@@ -21,6 +21,8 @@
 // header block over the limit (431), a body over the limit (413, at once when Content-Length
 // says so, before any of the body is read).
 //
+// A reply's headers go out as the handler gave them, a name given twice twice (Set-Cookie).
+//
 // The access log gets one line per reply: method and path (before percent-decoding, without
 // the query), both with every byte outside printable ASCII escaped, the status and the time
 // from the first byte of the request to the end of the reply.
@@ -44,7 +46,12 @@ struct HttpLimits {
     std::chrono::milliseconds idleTimeout{5000};
     std::chrono::milliseconds writeTimeout{10000};
     std::size_t maxHeaderBytes = 8192;
+    // The largest body any request may have; bodyLimit, when given, narrows it per request.
     std::size_t maxBody = 4096;
+    // The body limit of a request, from its method and its path as sent (before percent-
+    // decoding, without the query), asked on the event loop once the header block is in.
+    // Anything over maxBody counts as maxBody.
+    std::function<std::size_t(std::string_view method, std::string_view path)> bodyLimit;
     // Open connections one peer address may hold; a connection over it is answered 429 and
     // closed. 0: no cap.
     std::size_t maxConnectionsPerAddress = 256;
@@ -74,8 +81,10 @@ public:
     using Handler = std::function<void(const Request&, Responder)>;
     // Receives one access line per reply (no newline), from an event-loop thread.
     using AccessLine = std::function<void(std::string_view)>;
+    // Receives the time of each reply, as the access line gives it, from an event-loop thread.
+    using Timing = std::function<void(std::chrono::microseconds)>;
 
-    HttpServer(HttpLimits limits, Handler handler, AccessLine accessLine = {});
+    HttpServer(HttpLimits limits, Handler handler, AccessLine accessLine = {}, Timing timing = {});
     ~HttpServer();
     HttpServer(const HttpServer&) = delete;
     HttpServer& operator=(const HttpServer&) = delete;

@@ -156,12 +156,13 @@ bool sameSecret(std::string_view expected, std::string_view given) {
 }
 
 Service::Service(ServiceOptions options, Leaderboard& board, Store& store, const AdsCatalog& ads,
-                 std::function<void(std::string_view)> accessLog)
+                 std::function<void(std::string_view)> accessLog, ServiceParts parts)
     : options_(std::move(options)),
       board_(board),
       store_(store),
       ads_(ads),
       accessLog_(std::move(accessLog)),
+      parts_(parts),
       perAddress_(options_.addressRate, options_.addressBurst),
       perUid_(options_.uidRate, options_.uidBurst) {
     if (options_.password.empty()) throw std::invalid_argument("the service password is empty");
@@ -169,13 +170,18 @@ Service::Service(ServiceOptions options, Leaderboard& board, Store& store, const
     limits.headerTimeout = std::chrono::milliseconds(options_.headerTimeoutMs);
     limits.bodyTimeout = std::chrono::milliseconds(options_.bodyTimeoutMs);
     limits.idleTimeout = std::chrono::milliseconds(options_.idleTimeoutMs);
-    limits.maxBody = options_.maxBody;
+    // The largest body is a console's picture; each request gets its route's (bodyLimit()).
+    limits.maxBody = parts_.console ? std::max(options_.maxBody, Console::kMaxBody) : options_.maxBody;
+    limits.bodyLimit = [this](std::string_view method, std::string_view path) { return bodyLimit(method, path); };
     limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
     limits.uncappedAddresses = options_.trustedProxies;
     limits.ioThreads = std::max<std::size_t>(options_.ioThreads, 1);
     limits.workers = std::max<std::size_t>(options_.threads, 1);
+    HttpServer::Timing timing;
+    if (parts_.metrics) timing = [m = parts_.metrics](std::chrono::microseconds took) { m->countRequest(took.count()); };
     http_ = std::make_unique<HttpServer>(
-        limits, [this](const Request& req, Responder reply) { serve(req, std::move(reply)); }, accessLog_);
+        limits, [this](const Request& req, Responder reply) { serve(req, std::move(reply)); }, accessLog_,
+        std::move(timing));
     // A committed batch's answers go out from one worker, so the writer wakes one thread per
     // batch instead of every submitter.
     board_.deliverCompletionsWith([http = http_.get()](std::function<void()> answers) { http->post(std::move(answers)); });
@@ -234,6 +240,12 @@ const Service::Route Service::kRoutes[] = {
     {"GET", protocol::kAdsListPath, false, false, &Service::adsList},
     {"GET", "/ads/", true, true, &Service::adImage},
     {"GET", "/healthz", false, true, &Service::health},
+    {"GET", "/metrics", false, false, &Service::metrics},
+    // The console's pages are files and its API reads the database: all on a worker.
+    {"GET", "/console", true, true, &Service::console},
+    {"POST", "/console", true, true, &Service::console},
+    {"PUT", "/console", true, true, &Service::console},
+    {"DELETE", "/console", true, true, &Service::console},
 };
 
 void Service::serve(const Request& req, Responder reply) {
@@ -360,6 +372,27 @@ void Service::health(const Request&, Responder reply) {
     const WriteHealth health = board_.writeHealth();
     if (!health.ok()) throw Refusal{503, health.problem};
     reply(jsonReply(200, protocol::BaseServerMessage{"OK"}));
+}
+
+void Service::metrics(const Request&, Responder reply) {
+    if (!parts_.metrics) throw Refusal{404, "no such route"};
+    Response res;
+    res.body = parts_.metrics->prometheus();
+    res.contentType = "text/plain; version=0.0.4; charset=utf-8";
+    reply(std::move(res));
+}
+
+void Service::console(const Request& req, Responder reply) {
+    if (!parts_.console) throw Refusal{404, "the console is off: the server has no operator password"};
+    const bool proxied = fromTrustedProxy(req);
+    const Peer peer{clientAddress(req), proxied && req.header("X-Forwarded-Proto") == "https", baseAddress(req)};
+    // A moderation answers once the writer has committed it, from another thread.
+    parts_.console->serve(req, peer, [reply](Response res) { reply(std::move(res)); });
+}
+
+std::size_t Service::bodyLimit(std::string_view method, std::string_view path) const {
+    if (parts_.console && method == "PUT" && path == "/console/api/ads/image") return Console::kMaxBody;
+    return options_.maxBody;
 }
 
 }  // namespace vantrel::server

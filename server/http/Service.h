@@ -9,6 +9,8 @@
 //   GET  /DataService.svc/json/GetAdsList?AppId=
 //   GET  /ads/NAME      public
 //   GET  /healthz       public
+//   GET  /metrics       public: the figures for a Prometheus scraper (when given a Metrics)
+//   *    /console/...   the operator's console (when given one; see Console.h), else 404
 // A route's path is matched exactly (a prefix route: its prefix), method included. Every path
 // under /api/ and /DataService.svc/ answers 401 without the matching "Password" header. The
 // score routes serve only the app ids of ServiceOptions::apps (others: 404). A body is read as
@@ -19,8 +21,10 @@
 #include "protocol/Wire.h"
 #include "server/board/Leaderboard.h"
 #include "server/http/AdsCatalog.h"
+#include "server/http/Console.h"
 #include "server/http/Exchange.h"
 #include "server/http/HttpServer.h"
+#include "server/http/Metrics.h"
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
 
@@ -42,10 +46,11 @@ struct ServiceOptions {
     // list and the ads list from memory, a submission's checks until it is queued for its
     // commit.
     std::size_t ioThreads = 4;
-    // Workers for the handlers that may wait on the disk: the health check's database probe
-    // and the ad images. A submission's answers are written out from one of them per batch.
+    // Workers for the handlers that may wait on the disk: the health check's database probe,
+    // the ad images and the console. A submission's answers (and a console's moderation's) are
+    // written out from one of them per batch.
     std::size_t threads = 4;
-    std::size_t maxBody = 4096;
+    std::size_t maxBody = 4096;  // every route but the console's picture upload (Console::kMaxBody)
     std::size_t maxNameChars = protocol::kMaxNameChars;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
@@ -63,11 +68,17 @@ struct ServiceOptions {
     std::size_t maxConnectionsPerAddress = 256;
 };
 
+// What a server may serve besides the game's routes; each must outlive the Service.
+struct ServiceParts {
+    Console* console = nullptr;
+    Metrics* metrics = nullptr;  // also counts every request
+};
+
 class Service {
 public:
     // `accessLog` receives one line per request (without a newline); empty means none.
     Service(ServiceOptions options, Leaderboard& board, Store& store, const AdsCatalog& ads,
-            std::function<void(std::string_view)> accessLog = {});
+            std::function<void(std::string_view)> accessLog = {}, ServiceParts parts = {});
     ~Service();
     Service(const Service&) = delete;
     Service& operator=(const Service&) = delete;
@@ -86,7 +97,7 @@ private:
     // A handler answers through `reply`, at once or (a submission) once its work is done.
     using Handler = void (Service::*)(const Request&, Responder reply);
     struct Route {
-        const char* method;  // "GET" or "POST"
+        const char* method;  // "GET", "POST", "PUT" or "DELETE"
         const char* path;
         bool prefix;  // every path below `path`, its rest in Request::rest
         bool mayWait;  // runs on a worker, not on the event loop
@@ -100,6 +111,11 @@ private:
     void adsList(const Request& req, Responder reply);
     void adImage(const Request& req, Responder reply);
     void health(const Request& req, Responder reply);
+    void metrics(const Request& req, Responder reply);
+    void console(const Request& req, Responder reply);
+
+    // The body limit of a request: the game's small one, but a picture for the console.
+    std::size_t bodyLimit(std::string_view method, std::string_view path) const;
 
     // Every request: the rate per client address and the password of the API paths, then
     // its route.
@@ -118,6 +134,7 @@ private:
     Store& store_;
     const AdsCatalog& ads_;
     std::function<void(std::string_view)> accessLog_;
+    ServiceParts parts_;
     RateLimiter perAddress_;
     RateLimiter perUid_;
     std::unique_ptr<HttpServer> http_;

@@ -21,6 +21,11 @@
 
 namespace vantrel::server {
 
+struct Moderation;
+struct ModerationOutcome;
+struct AuditEntry;
+struct PlayerRow;
+
 struct PlayerRecord {
     std::int32_t appId = 0;
     std::string uid;
@@ -98,7 +103,50 @@ public:
     // given every stored row again. Listening has begun when this returns, so a caller that
     // then reads every row misses nothing. An empty function ends the delivery and waits for a
     // call in progress. A store with one process never calls `onRows`.
-    virtual void follow(std::function<void(std::span<const PlayerRecord>)> onRows) { (void)onRows; }
+    //
+    // `onModerated`, when given, gets the uid of every moderation that any process or tool
+    // commits (this one included), within a second, from a thread of the store's; an empty uid
+    // means that any uid may have changed (the delivery was interrupted).
+    virtual void follow(std::function<void(std::span<const PlayerRecord>)> onRows,
+                        std::function<void(const std::string& uid)> onModerated = {}) {
+        (void)onRows;
+        (void)onModerated;
+    }
+
+    // Moderation (Moderation.h), from the thread that commits, or from a tool.
+    //
+    // Applies `m` and its audit row (by `who`, at `now`) in one transaction, which on a shared
+    // store also tells every process that the uid changed. Writes nothing when there is nothing
+    // to change. Throws StoreError.
+    virtual ModerationOutcome moderate(const Moderation& m, const std::string& who, std::int64_t now);
+    // The uid's rows, one per app that has it.
+    virtual std::vector<PlayerRecord> rowsOf(std::string_view uid);
+    // Every banned uid; whether one is.
+    virtual std::vector<std::string> bannedUids();
+    virtual bool isBanned(std::string_view uid);
+
+    // The operator's console, from any thread: reads and its own small writes, on a connection
+    // of their own so they never wait on a batch in progress. Throw StoreError.
+    //
+    // Players of `appId` in board order, `limit` from `offset`; with a `query`, only those whose
+    // uid is the query or whose name contains it (letters in any case). Banned players too,
+    // marked.
+    virtual std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
+                                           std::string_view query);
+    // The uid's rows in every app.
+    virtual std::vector<PlayerRow> player(std::string_view uid);
+    // The audit log, newest first.
+    virtual std::vector<AuditEntry> audit(std::size_t offset, std::size_t limit);
+    // An audit row of a change made outside the boards (the house ads); sets its id.
+    virtual void appendAudit(AuditEntry& entry);
+    // Console sessions, kept by a digest of their secret (never the secret itself) with the time
+    // of their last use (`now`, in milliseconds since 1970), so that every process of a shared
+    // store knows them.
+    virtual void openSession(std::string_view key, std::int64_t now);
+    // True, and the last use set to `now`, when the session exists and was last used less than
+    // `idle` milliseconds ago; expired ones are deleted.
+    virtual bool touchSession(std::string_view key, std::int64_t now, std::int64_t idle);
+    virtual void closeSession(std::string_view key);
 };
 
 // Opens the store that `location` names, creating or migrating its schema: a file path opens

@@ -1,5 +1,7 @@
 #include "server/store/postgres/NotificationFollower.h"
 
+#include "server/store/Moderation.h"
+
 #include "server/store/postgres/PlayersTable.h"
 #include "server/store/postgres/RowMessages.h"
 
@@ -13,19 +15,25 @@ namespace vantrel::server {
 
 class NotificationFollower::Receiver final : public pqxx::notification_receiver {
 public:
-    Receiver(pqxx::connection& c, const OnRows& onRows)
-        : pqxx::notification_receiver(c, postgres::kRowsChannel), onRows_(onRows) {}
+    Receiver(pqxx::connection& c, const OnRows& onRows, const OnModerated& onModerated)
+        : pqxx::notification_receiver(c, postgres::kRowsChannel), onRows_(onRows), onModerated_(onModerated) {}
     void operator()(const std::string& payload, int) override {
+        if (payload.starts_with('{')) {
+            if (const std::string uid = moderatedUidOf(payload); !uid.empty() && onModerated_) onModerated_(uid);
+            return;
+        }
         const auto rows = postgres::rowsOfMessage(payload);
         if (!rows.empty()) onRows_(rows);
     }
 
 private:
     const OnRows& onRows_;
+    const OnModerated& onModerated_;
 };
 
-NotificationFollower::NotificationFollower(std::string conninfo, const std::string& display, OnRows onRows)
-    : conninfo_(std::move(conninfo)), onRows_(std::move(onRows)) {
+NotificationFollower::NotificationFollower(std::string conninfo, const std::string& display, OnRows onRows,
+                                           OnModerated onModerated)
+    : conninfo_(std::move(conninfo)), onRows_(std::move(onRows)), onModerated_(std::move(onModerated)) {
     try {
         open();
     } catch (const std::exception& e) {
@@ -42,7 +50,7 @@ NotificationFollower::~NotificationFollower() {
 void NotificationFollower::open() {
     receiver_.reset();
     conn_ = postgres::connect(conninfo_);
-    receiver_ = std::make_unique<Receiver>(*conn_, onRows_);
+    receiver_ = std::make_unique<Receiver>(*conn_, onRows_, onModerated_);
 }
 
 void NotificationFollower::close() {
@@ -65,6 +73,8 @@ void NotificationFollower::run() {
                     }
                 });
                 if (!chunk.empty()) onRows_(chunk);
+                // Moderations made while no one listened are only in the tables now.
+                if (onModerated_) onModerated_({});
             }
             conn_->await_notification(0, 200'000);
         } catch (const std::exception&) {

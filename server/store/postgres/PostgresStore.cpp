@@ -1,5 +1,6 @@
 #include "server/store/postgres/PostgresStore.h"
 
+#include "server/store/Moderation.h"
 #include "server/store/postgres/PlayersTable.h"
 #include "server/store/postgres/RowMessages.h"
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <map>
 #include <string>
 #include <utility>
@@ -31,16 +33,59 @@ constexpr std::array<const char*, PostgresStore::kSchemaVersion> kMigrations = {
     "  reached  BIGINT  NOT NULL,"
     "  PRIMARY KEY (app_id, uid));"
     "CREATE SEQUENCE players_reached;",
+    // The operator's console: bans, the audit log, sessions, and when each row was submitted.
+    "CREATE TABLE bans (uid TEXT PRIMARY KEY, at BIGINT NOT NULL);"
+    "CREATE TABLE audit (id BIGSERIAL PRIMARY KEY, at BIGINT NOT NULL, who TEXT NOT NULL,"
+    "  action TEXT NOT NULL, subject TEXT NOT NULL, before TEXT NOT NULL, after TEXT NOT NULL);"
+    "CREATE TABLE console_sessions (key TEXT PRIMARY KEY, last_seen BIGINT NOT NULL);"
+    "ALTER TABLE players ADD COLUMN first_at BIGINT NOT NULL DEFAULT 0,"
+    "  ADD COLUMN last_at BIGINT NOT NULL DEFAULT 0;",
 };
+
+// Two moderations of one uid (from two processes) take turns.
+constexpr int kModerationLockSpace = 0x564d;  // "VM"
+
+// The apps that have players, each found by a seek on the key, then the uid's row in each: a
+// few seeks, not a scan.
+constexpr const char* kUidRows =
+    "WITH RECURSIVE apps(a) AS (SELECT MIN(app_id) FROM players UNION ALL"
+    "  SELECT (SELECT MIN(app_id) FROM players WHERE app_id > apps.a) FROM apps WHERE apps.a IS NOT NULL) "
+    "SELECT p.app_id, p.uid, p.username, p.best, p.reached, p.first_at, p.last_at,"
+    "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = p.uid) "
+    "FROM apps JOIN players p ON p.app_id = apps.a AND p.uid = $1 ORDER BY p.app_id";
+
+constexpr const char* kPlayerColumns =
+    "SELECT app_id, uid, username, best, reached, first_at, last_at,"
+    "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = players.uid) FROM players";
+
+PlayerRow playerRowOf(const pqxx::row& r) {
+    return {recordOf(r), r[5].as<std::int64_t>(), r[6].as<std::int64_t>(), r[7].as<bool>()};
+}
+
+AuditEntry auditEntryOf(const pqxx::row& r) {
+    return {r[0].as<std::int64_t>(), r[1].as<std::int64_t>(), r[2].as<std::string>(), r[3].as<std::string>(),
+            r[4].as<std::string>(), r[5].as<std::string>(), r[6].as<std::string>()};
+}
+
+// An ILIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+std::string containsPattern(std::string_view text) {
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
 
 // Every process that starts takes this lock while it migrates, so two never race.
 constexpr std::int64_t kMigrationLock = 0x56414e5452454c;  // "VANTREL"
 
 // One statement for the whole batch; the same rule as the embedded store.
 constexpr const char* kUpsert =
-    "INSERT INTO players (app_id, uid, username, best, reached) "
-    "SELECT * FROM unnest($1::integer[], $2::text[], $3::text[], $4::integer[], $5::bigint[]) "
-    "ON CONFLICT (app_id, uid) DO UPDATE SET username = excluded.username, "
+    "INSERT INTO players (app_id, uid, username, best, reached, first_at, last_at) "
+    "SELECT u.*, $6::bigint, $6::bigint "
+    "FROM unnest($1::integer[], $2::text[], $3::text[], $4::integer[], $5::bigint[]) AS u "
+    "ON CONFLICT (app_id, uid) DO UPDATE SET username = excluded.username, last_at = excluded.last_at, "
     "best = GREATEST(players.best, excluded.best), "
     "reached = CASE WHEN excluded.best > players.best THEN excluded.reached "
     "WHEN excluded.best = players.best THEN LEAST(players.reached, excluded.reached) "
@@ -178,7 +223,7 @@ void PostgresStore::commit(std::span<const PlayerRecord> rows) {
     guarded(writer_, "writing a batch", [&] {
         pqxx::work tx(writer());
         tx.exec_params(kUpsert, numberArray(apps), textArray(uids), textArray(names), numberArray(bests),
-                       numberArray(reached));
+                       numberArray(reached), static_cast<std::int64_t>(std::time(nullptr)));
         // Delivered to every listening process when, and only if, this transaction commits.
         tx.exec_params("SELECT pg_notify($1, m) FROM unnest($2::text[]) AS m", std::string(postgres::kRowsChannel),
                        messageArray);
@@ -238,9 +283,163 @@ bool PostgresStore::healthy() {
     }
 }
 
-void PostgresStore::follow(std::function<void(std::span<const PlayerRecord>)> onRows) {
+void PostgresStore::follow(std::function<void(std::span<const PlayerRecord>)> onRows,
+                           std::function<void(const std::string& uid)> onModerated) {
     follower_.reset();
-    if (onRows) follower_ = std::make_unique<NotificationFollower>(conninfo_, display_, std::move(onRows));
+    if (onRows)
+        follower_ = std::make_unique<NotificationFollower>(conninfo_, display_, std::move(onRows), std::move(onModerated));
+}
+
+std::vector<PlayerRecord> PostgresStore::rowsOf(std::string_view uid) {
+    std::vector<PlayerRecord> out;
+    guarded(writer_, "reading a player", [&] {
+        pqxx::nontransaction tx(writer());
+        for (const auto& row : tx.exec_params(kUidRows, std::string(uid))) out.push_back(recordOf(row));
+    });
+    return out;
+}
+
+bool PostgresStore::isBanned(std::string_view uid) {
+    bool banned = false;
+    guarded(writer_, "reading a ban", [&] {
+        pqxx::nontransaction tx(writer());
+        banned = tx.exec_params("SELECT 1 FROM bans WHERE uid = $1", std::string(uid)).size() > 0;
+    });
+    return banned;
+}
+
+std::vector<std::string> PostgresStore::bannedUids() {
+    std::vector<std::string> out;
+    guarded(writer_, "reading the bans", [&] {
+        pqxx::nontransaction tx(writer());
+        for (const auto& row : tx.exec("SELECT uid FROM bans")) out.push_back(row[0].as<std::string>());
+    });
+    return out;
+}
+
+ModerationOutcome PostgresStore::moderate(const Moderation& m, const std::string& who, std::int64_t now) {
+    ModerationOutcome out;
+    const std::string uid = m.uid;
+    guarded(writer_, "moderating a player", [&] {
+        out = {};
+        pqxx::work tx(writer());
+        tx.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", kModerationLockSpace, uid);
+        for (const auto& row : tx.exec_params(kUidRows, uid)) out.before.push_back(recordOf(row));
+        out.bannedBefore = tx.exec_params("SELECT 1 FROM bans WHERE uid = $1", uid).size() > 0;
+        out.after = moderated(m, out.before);
+        out.bannedAfter = m.kind == Moderation::Kind::Ban     ? true
+                          : m.kind == Moderation::Kind::Unban ? false
+                                                              : out.bannedBefore;
+        if (!out.changed()) return;
+        for (const PlayerRecord& r : out.before) {
+            if (m.appId && *m.appId != r.appId) continue;
+            if (m.kind == Moderation::Kind::Remove) {
+                tx.exec_params("DELETE FROM players WHERE app_id = $1 AND uid = $2", r.appId, uid);
+            } else if (m.kind == Moderation::Kind::Reset) {
+                tx.exec_params("UPDATE players SET best = 0 WHERE app_id = $1 AND uid = $2", r.appId, uid);
+            } else if (m.kind == Moderation::Kind::Rename) {
+                tx.exec_params("UPDATE players SET username = $1 WHERE app_id = $2 AND uid = $3", m.username, r.appId,
+                               uid);
+            }
+        }
+        if (m.kind == Moderation::Kind::Ban)
+            tx.exec_params("INSERT INTO bans (uid, at) VALUES ($1, $2) ON CONFLICT DO NOTHING", uid, now);
+        if (m.kind == Moderation::Kind::Unban) tx.exec_params("DELETE FROM bans WHERE uid = $1", uid);
+        out.audit = {0, now, who, actionName(m.kind), uid, describeState(out.before, out.bannedBefore),
+                     describeState(out.after, out.bannedAfter)};
+        out.audit.id = tx.exec_params("INSERT INTO audit (at, who, action, subject, before, after) "
+                                      "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+                                      now, out.audit.who, out.audit.action, uid, out.audit.before, out.audit.after)[0][0]
+                           .as<std::int64_t>();
+        // Every process reads the uid again when, and only if, this commits.
+        tx.exec_params("SELECT pg_notify($1, $2)", std::string(postgres::kRowsChannel), moderationMessage(uid));
+        tx.commit();
+    });
+    return out;
+}
+
+template <typename F>
+void PostgresStore::onConsole(const char* what, F&& f) {
+    std::lock_guard lock(consoleMutex_);
+    guarded(console_, what, [&] {
+        if (!console_ || !console_->is_open()) console_ = connect(conninfo_);
+        f(*console_);
+    });
+}
+
+std::vector<PlayerRow> PostgresStore::players(std::int32_t appId, std::size_t offset, std::size_t limit,
+                                              std::string_view query) {
+    std::vector<PlayerRow> out;
+    onConsole("reading the board", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        const std::string order = " ORDER BY best DESC, reached ASC LIMIT $2 OFFSET $3";
+        const auto limitN = static_cast<std::int64_t>(limit), offsetN = static_cast<std::int64_t>(offset);
+        const pqxx::result r =
+            query.empty()
+                ? tx.exec_params(std::string(kPlayerColumns) + " WHERE app_id = $1" + order, appId, limitN, offsetN)
+                : tx.exec_params(std::string(kPlayerColumns) +
+                                     " WHERE app_id = $1 AND (uid = $4 OR username ILIKE $5 ESCAPE '\\')" + order,
+                                 appId, limitN, offsetN, std::string(query), containsPattern(query));
+        for (const auto& row : r) out.push_back(playerRowOf(row));
+    });
+    return out;
+}
+
+std::vector<PlayerRow> PostgresStore::player(std::string_view uid) {
+    std::vector<PlayerRow> out;
+    onConsole("reading a player", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        for (const auto& row : tx.exec_params(kUidRows, std::string(uid))) out.push_back(playerRowOf(row));
+    });
+    return out;
+}
+
+std::vector<AuditEntry> PostgresStore::audit(std::size_t offset, std::size_t limit) {
+    std::vector<AuditEntry> out;
+    onConsole("reading the audit log", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        const auto r = tx.exec_params(
+            "SELECT id, at, who, action, subject, before, after FROM audit ORDER BY id DESC LIMIT $1 OFFSET $2",
+            static_cast<std::int64_t>(limit), static_cast<std::int64_t>(offset));
+        for (const auto& row : r) out.push_back(auditEntryOf(row));
+    });
+    return out;
+}
+
+void PostgresStore::appendAudit(AuditEntry& e) {
+    onConsole("writing the audit log", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        e.id = tx.exec_params("INSERT INTO audit (at, who, action, subject, before, after) "
+                              "VALUES ($1, $2, $3, $4, $5, $6) RETURNING id",
+                              e.at, e.who, e.action, e.subject, e.before, e.after)[0][0]
+                   .as<std::int64_t>();
+    });
+}
+
+void PostgresStore::openSession(std::string_view key, std::int64_t now) {
+    onConsole("opening a session", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        tx.exec_params("INSERT INTO console_sessions (key, last_seen) VALUES ($1, $2)", std::string(key), now);
+    });
+}
+
+bool PostgresStore::touchSession(std::string_view key, std::int64_t now, std::int64_t idle) {
+    bool alive = false;
+    onConsole("reading a session", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        // Expired sessions of anyone go here; a session never signed out would otherwise stay.
+        tx.exec_params("DELETE FROM console_sessions WHERE last_seen <= $1", now - idle);
+        alive = tx.exec_params("UPDATE console_sessions SET last_seen = $1 WHERE key = $2", now, std::string(key))
+                    .affected_rows() == 1;
+    });
+    return alive;
+}
+
+void PostgresStore::closeSession(std::string_view key) {
+    onConsole("closing a session", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        tx.exec_params("DELETE FROM console_sessions WHERE key = $1", std::string(key));
+    });
 }
 
 }  // namespace vantrel::server

@@ -37,9 +37,23 @@ public:
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
     std::vector<std::int64_t> claimOrder(std::size_t n) override;
-    void follow(std::function<void(std::span<const PlayerRecord>)> onRows) override;
+    void follow(std::function<void(std::span<const PlayerRecord>)> onRows,
+                std::function<void(const std::string& uid)> onModerated) override;
 
-    static constexpr int kSchemaVersion = 1;
+    ModerationOutcome moderate(const Moderation& m, const std::string& who, std::int64_t now) override;
+    std::vector<PlayerRecord> rowsOf(std::string_view uid) override;
+    std::vector<std::string> bannedUids() override;
+    bool isBanned(std::string_view uid) override;
+    std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
+                                   std::string_view query) override;
+    std::vector<PlayerRow> player(std::string_view uid) override;
+    std::vector<AuditEntry> audit(std::size_t offset, std::size_t limit) override;
+    void appendAudit(AuditEntry& entry) override;
+    void openSession(std::string_view key, std::int64_t now) override;
+    bool touchSession(std::string_view key, std::int64_t now, std::int64_t idle) override;
+    void closeSession(std::string_view key) override;
+
+    static constexpr int kSchemaVersion = 2;
 
 private:
     pqxx::connection& writer();  // reconnects after a lost connection
@@ -51,6 +65,12 @@ private:
 
     std::mutex probeMutex_;
     std::unique_ptr<pqxx::connection> probe_;
+
+    // The console's connection, so its reads never queue behind a batch.
+    template <typename F>
+    void onConsole(const char* what, F&& f);
+    std::mutex consoleMutex_;
+    std::unique_ptr<pqxx::connection> console_;
 
     std::unique_ptr<NotificationFollower> follower_;
 };

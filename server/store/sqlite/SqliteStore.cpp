@@ -1,9 +1,13 @@
 #include "server/store/sqlite/SqliteStore.h"
 
+#include "server/store/Moderation.h"
+
 #include <sqlite3.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <chrono>
+#include <ctime>
 
 namespace vantrel::server {
 namespace {
@@ -73,6 +77,26 @@ public:
         r.reached = integer(4);
     }
 
+    PlayerRow playerRow() const {
+        PlayerRow p;
+        fill(p.record);
+        p.firstAt = integer(5);
+        p.lastAt = integer(6);
+        p.banned = integer(7) != 0;
+        return p;
+    }
+    AuditEntry auditEntry() const {
+        AuditEntry e;
+        e.id = integer(0);
+        e.at = integer(1);
+        assignText(2, e.who);
+        assignText(3, e.action);
+        assignText(4, e.subject);
+        assignText(5, e.before);
+        assignText(6, e.after);
+        return e;
+    }
+
 private:
     void check(int rc) {
         if (rc != SQLITE_OK) fail(db_, "bind");
@@ -103,7 +127,39 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "  reached  INTEGER NOT NULL,"
     "  PRIMARY KEY (app_id, uid)"
     ") WITHOUT ROWID;",  // no rank index: the server ranks in memory, and each index doubles a write
+    // The operator's console: bans, the audit log, sessions, and when each row was submitted.
+    "CREATE TABLE bans (uid TEXT PRIMARY KEY, at INTEGER NOT NULL) WITHOUT ROWID;"
+    "CREATE TABLE audit (id INTEGER PRIMARY KEY AUTOINCREMENT, at INTEGER NOT NULL, who TEXT NOT NULL,"
+    "  action TEXT NOT NULL, subject TEXT NOT NULL, before TEXT NOT NULL, after TEXT NOT NULL);"
+    "CREATE TABLE console_sessions (key TEXT PRIMARY KEY, last_seen INTEGER NOT NULL) WITHOUT ROWID;"
+    "ALTER TABLE players ADD COLUMN first_at INTEGER NOT NULL DEFAULT 0;"
+    "ALTER TABLE players ADD COLUMN last_at INTEGER NOT NULL DEFAULT 0;",
 };
+
+// The apps that have players, each found by a seek on the key: a lookup of one uid in each
+// then costs a few seeks, not a scan of the table.
+constexpr const char* kUidRows =
+    "WITH RECURSIVE apps(a) AS (SELECT MIN(app_id) FROM players UNION ALL"
+    "  SELECT (SELECT MIN(app_id) FROM players WHERE app_id > apps.a) FROM apps WHERE apps.a IS NOT NULL) "
+    "SELECT p.app_id, p.uid, p.username, p.best, p.reached, p.first_at, p.last_at,"
+    "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = p.uid) "
+    "FROM apps JOIN players p ON p.app_id = apps.a AND p.uid = ? ORDER BY p.app_id";
+
+constexpr const char* kPlayerColumns =
+    "SELECT app_id, uid, username, best, reached, first_at, last_at,"
+    "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = players.uid) FROM players";
+
+std::int64_t wallClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
+
+// A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
+std::string containsPattern(std::string_view text) {
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
 
 constexpr const char* kSelect = "SELECT app_id, uid, username, best, reached FROM players";
 
@@ -125,9 +181,11 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         probe_ = openConnection(path, SQLITE_OPEN_READONLY);
         // Both connections have the database and its log open now, and keep them.
         exec(probe_, "SELECT COUNT(*) FROM schema_version");
+        console_ = openConnection(path, SQLITE_OPEN_READWRITE);
         database_ = identityOf(path_);
         wal_ = identityOf(path_ + "-wal");
     } catch (...) {
+        sqlite3_close(console_);
         sqlite3_close(probe_);
         sqlite3_close(db_);
         throw;
@@ -135,6 +193,8 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
 }
 
 SqliteStore::~SqliteStore() {
+    stopPolling();
+    sqlite3_close(console_);
     sqlite3_close(probe_);
     // A clean close checkpoints the log into the database file.
     sqlite3_close(db_);
@@ -196,17 +256,19 @@ void SqliteStore::loadAll(const std::function<void(const PlayerRecord&)>& visit)
 void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     if (rows.empty()) return;
     if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
+    const std::int64_t now = wallClock();
     exec(db_, "BEGIN IMMEDIATE");
     try {
         Statement upsert(db_,
-                         "INSERT INTO players (app_id, uid, username, best, reached) "
-                         "VALUES (?, ?, ?, ?, ?) ON CONFLICT (app_id, uid) DO UPDATE SET "
+                         "INSERT INTO players (app_id, uid, username, best, reached, first_at, last_at) "
+                         "VALUES (?, ?, ?, ?, ?, ?6, ?6) ON CONFLICT (app_id, uid) DO UPDATE SET "
                          "username = excluded.username, best = MAX(best, excluded.best), "
+                         "last_at = excluded.last_at, "
                          "reached = CASE WHEN excluded.best > best THEN excluded.reached "
                          "WHEN excluded.best = best THEN MIN(reached, excluded.reached) "
                          "ELSE reached END");
         for (const PlayerRecord& r : rows) {
-            upsert.bind(1, r.appId).bind(2, r.uid).bind(3, r.username).bind(4, r.best).bind(5, r.reached);
+            upsert.bind(1, r.appId).bind(2, r.uid).bind(3, r.username).bind(4, r.best).bind(5, r.reached).bind(6, now);
             upsert.step();
             upsert.reset();
         }
@@ -265,6 +327,183 @@ bool SqliteStore::healthy() {
     } catch (const StoreError&) {
         return false;
     }
+}
+
+}  // namespace vantrel::server
+
+namespace vantrel::server {
+
+std::vector<PlayerRecord> SqliteStore::rowsOf(std::string_view uid) {
+    std::vector<PlayerRecord> out;
+    Statement q(db_, kUidRows);
+    q.bind(1, uid);
+    while (q.step()) out.push_back(q.record());
+    return out;
+}
+
+bool SqliteStore::isBanned(std::string_view uid) {
+    Statement q(db_, "SELECT COUNT(*) FROM bans WHERE uid = ?");
+    q.bind(1, uid);
+    return q.step() && q.integer(0) > 0;
+}
+
+std::vector<std::string> SqliteStore::bannedUids() {
+    std::vector<std::string> out;
+    Statement q(db_, "SELECT uid FROM bans");
+    while (q.step()) q.assignText(0, out.emplace_back());
+    return out;
+}
+
+ModerationOutcome SqliteStore::moderate(const Moderation& m, const std::string& who, std::int64_t now) {
+    if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
+    ModerationOutcome out;
+    exec(db_, "BEGIN IMMEDIATE");
+    try {
+        out.before = rowsOf(m.uid);
+        {
+            Statement q(db_, "SELECT COUNT(*) FROM bans WHERE uid = ?");
+            q.bind(1, m.uid);
+            out.bannedBefore = q.step() && q.integer(0) > 0;
+        }
+        out.after = moderated(m, out.before);
+        out.bannedAfter = m.kind == Moderation::Kind::Ban     ? true
+                          : m.kind == Moderation::Kind::Unban ? false
+                                                              : out.bannedBefore;
+        if (!out.changed()) {
+            exec(db_, "ROLLBACK");
+            return out;
+        }
+        for (const PlayerRecord& r : out.before) {
+            if (m.appId && *m.appId != r.appId) continue;
+            if (m.kind == Moderation::Kind::Remove) {
+                Statement(db_, "DELETE FROM players WHERE app_id = ? AND uid = ?").bind(1, r.appId).bind(2, r.uid).step();
+            } else if (m.kind == Moderation::Kind::Reset) {
+                Statement(db_, "UPDATE players SET best = 0 WHERE app_id = ? AND uid = ?").bind(1, r.appId).bind(2, r.uid).step();
+            } else if (m.kind == Moderation::Kind::Rename) {
+                Statement(db_, "UPDATE players SET username = ? WHERE app_id = ? AND uid = ?")
+                    .bind(1, m.username).bind(2, r.appId).bind(3, r.uid).step();
+            }
+        }
+        if (m.kind == Moderation::Kind::Ban)
+            Statement(db_, "INSERT INTO bans (uid, at) VALUES (?, ?)").bind(1, m.uid).bind(2, now).step();
+        if (m.kind == Moderation::Kind::Unban) Statement(db_, "DELETE FROM bans WHERE uid = ?").bind(1, m.uid).step();
+        out.audit = {0, now, who, actionName(m.kind), m.uid, describeState(out.before, out.bannedBefore),
+                     describeState(out.after, out.bannedAfter)};
+        Statement add(db_, "INSERT INTO audit (at, who, action, subject, before, after) VALUES (?, ?, ?, ?, ?, ?)");
+        add.bind(1, now).bind(2, out.audit.who).bind(3, out.audit.action).bind(4, out.audit.subject)
+            .bind(5, out.audit.before).bind(6, out.audit.after).step();
+        out.audit.id = sqlite3_last_insert_rowid(db_);
+        exec(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    return out;
+}
+
+std::vector<PlayerRow> SqliteStore::players(std::int32_t appId, std::size_t offset, std::size_t limit,
+                                            std::string_view query) {
+    std::lock_guard lock(consoleMutex_);
+    std::string sql = std::string(kPlayerColumns) + " WHERE app_id = ?1";
+    if (!query.empty()) sql += " AND (uid = ?4 OR username LIKE ?5 ESCAPE '\\')";
+    sql += " ORDER BY best DESC, reached ASC LIMIT ?2 OFFSET ?3";
+    Statement q(console_, sql.c_str());
+    q.bind(1, appId).bind(2, static_cast<std::int64_t>(limit)).bind(3, static_cast<std::int64_t>(offset));
+    if (!query.empty()) q.bind(4, query).bind(5, containsPattern(query));
+    std::vector<PlayerRow> out;
+    while (q.step()) out.push_back(q.playerRow());
+    return out;
+}
+
+std::vector<PlayerRow> SqliteStore::player(std::string_view uid) {
+    std::lock_guard lock(consoleMutex_);
+    Statement q(console_, kUidRows);
+    q.bind(1, uid);
+    std::vector<PlayerRow> out;
+    while (q.step()) out.push_back(q.playerRow());
+    return out;
+}
+
+std::vector<AuditEntry> SqliteStore::audit(std::size_t offset, std::size_t limit) {
+    std::lock_guard lock(consoleMutex_);
+    Statement q(console_,
+                "SELECT id, at, who, action, subject, before, after FROM audit ORDER BY id DESC LIMIT ? OFFSET ?");
+    q.bind(1, static_cast<std::int64_t>(limit)).bind(2, static_cast<std::int64_t>(offset));
+    std::vector<AuditEntry> out;
+    while (q.step()) out.push_back(q.auditEntry());
+    return out;
+}
+
+void SqliteStore::appendAudit(AuditEntry& e) {
+    std::lock_guard lock(consoleMutex_);
+    Statement add(console_, "INSERT INTO audit (at, who, action, subject, before, after) VALUES (?, ?, ?, ?, ?, ?)");
+    add.bind(1, e.at).bind(2, e.who).bind(3, e.action).bind(4, e.subject).bind(5, e.before).bind(6, e.after).step();
+    e.id = sqlite3_last_insert_rowid(console_);
+}
+
+void SqliteStore::openSession(std::string_view key, std::int64_t now) {
+    std::lock_guard lock(consoleMutex_);
+    Statement(console_, "INSERT INTO console_sessions (key, last_seen) VALUES (?, ?)").bind(1, key).bind(2, now).step();
+}
+
+bool SqliteStore::touchSession(std::string_view key, std::int64_t now, std::int64_t idle) {
+    std::lock_guard lock(consoleMutex_);
+    // Expired sessions of anyone go here; a session never signed out would otherwise stay.
+    Statement(console_, "DELETE FROM console_sessions WHERE last_seen <= ?").bind(1, now - idle).step();
+    Statement(console_, "UPDATE console_sessions SET last_seen = ? WHERE key = ?").bind(1, now).bind(2, key).step();
+    return sqlite3_changes(console_) == 1;
+}
+
+void SqliteStore::closeSession(std::string_view key) {
+    std::lock_guard lock(consoleMutex_);
+    Statement(console_, "DELETE FROM console_sessions WHERE key = ?").bind(1, key).step();
+}
+
+void SqliteStore::follow(std::function<void(std::span<const PlayerRecord>)>,
+                         std::function<void(const std::string& uid)> onModerated) {
+    stopPolling();
+    if (!onModerated) return;
+    // One process writes the rows; what else changes the file is a tool's moderation (the
+    // command line's remove), found in the audit log, which only grows.
+    sqlite3* poll = openConnection(path_, SQLITE_OPEN_READONLY);
+    std::int64_t seen = 0;
+    try {
+        Statement q(poll, "SELECT COALESCE(MAX(id), 0) FROM audit");
+        if (q.step()) seen = q.integer(0);
+    } catch (...) {
+        sqlite3_close(poll);
+        throw;
+    }
+    polling_ = true;
+    poller_ = std::thread([this, poll, seen, onModerated = std::move(onModerated)]() mutable {
+        std::unique_lock lock(pollMutex_);
+        while (!pollStop_.wait_for(lock, std::chrono::milliseconds(200), [this] { return !polling_; })) {
+            std::vector<std::string> uids;
+            try {
+                Statement q(poll, "SELECT id, subject FROM audit WHERE id > ? AND action <> 'ads' ORDER BY id");
+                q.bind(1, seen);
+                while (q.step()) {
+                    seen = q.integer(0);
+                    q.assignText(1, uids.emplace_back());
+                }
+            } catch (const StoreError&) {
+                continue;  // busy or gone for a moment: the next look finds the same rows
+            }
+            lock.unlock();
+            for (const std::string& uid : uids) onModerated(uid);
+            lock.lock();
+        }
+        sqlite3_close(poll);
+    });
+}
+
+void SqliteStore::stopPolling() {
+    {
+        std::lock_guard lock(pollMutex_);
+        polling_ = false;
+    }
+    pollStop_.notify_all();
+    if (poller_.joinable()) poller_.join();
 }
 
 }  // namespace vantrel::server

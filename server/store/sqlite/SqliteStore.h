@@ -13,8 +13,10 @@
 
 #include "server/store/Store.h"
 
+#include <condition_variable>
 #include <mutex>
 #include <string>
+#include <thread>
 
 struct sqlite3;
 
@@ -35,13 +37,30 @@ public:
     bool healthy() override;
     WriteHealth writeHealth() override;
     std::size_t rowCountHint() override;
+    // Another process's moderations (the command line's remove) are found by polling the audit
+    // log five times a second on a connection of its own; the rows are only this process's.
+    void follow(std::function<void(std::span<const PlayerRecord>)> onRows,
+                std::function<void(const std::string& uid)> onModerated) override;
+
+    ModerationOutcome moderate(const Moderation& m, const std::string& who, std::int64_t now) override;
+    std::vector<PlayerRecord> rowsOf(std::string_view uid) override;
+    std::vector<std::string> bannedUids() override;
+    bool isBanned(std::string_view uid) override;
+    std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
+                                   std::string_view query) override;
+    std::vector<PlayerRow> player(std::string_view uid) override;
+    std::vector<AuditEntry> audit(std::size_t offset, std::size_t limit) override;
+    void appendAudit(AuditEntry& entry) override;
+    void openSession(std::string_view key, std::int64_t now) override;
+    bool touchSession(std::string_view key, std::int64_t now, std::int64_t idle) override;
+    void closeSession(std::string_view key) override;
 
     // Writes a consistent copy of the database, as of now, to a new file at `path` (which must
     // not exist). Safe while a server writes to the same database.
     void backupTo(const std::string& path);
 
     // The schema version this build writes.
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
 private:
     struct FileIdentity {
@@ -69,6 +88,15 @@ private:
     // on the writer's connection.
     sqlite3* probe_ = nullptr;
     std::mutex probeMutex_;
+    // The console's connection: its reads and its sessions never wait on the writer's batch.
+    sqlite3* console_ = nullptr;
+    std::mutex consoleMutex_;
+
+    void stopPolling();
+    std::thread poller_;
+    std::mutex pollMutex_;
+    std::condition_variable pollStop_;
+    bool polling_ = false;
 };
 
 }  // namespace vantrel::server

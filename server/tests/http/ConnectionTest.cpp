@@ -7,6 +7,7 @@
 #include "protocol/AdsMessages.h"
 #include "protocol/Json.h"
 #include "protocol/Wire.h"
+#include "server/http/HttpServer.h"
 #include "support/InProcessServer.h"
 #include "support/RawClient.h"
 
@@ -344,6 +345,25 @@ TEST_F(Connections, TheLogShowsMethodAndPathEscapedAndUndecoded) {
         undecoded = undecoded || l.starts_with("GET /%1b%5b2J%0d%0aFAKE 404 ");
     }
     EXPECT_TRUE(undecoded) << ::testing::PrintToString(lines);
+}
+
+// A header name a handler gives twice goes out twice: a sign-out may clear several cookies.
+TEST(ConnectionLayer, SendsEveryHeaderAHandlerGives) {
+    HttpServer http({}, [](const Request&, Responder reply) {
+        Response res;
+        res.headers = {{"Set-Cookie", "a=1; Path=/"}, {"Set-Cookie", "b=2; Path=/"}};
+        reply(std::move(res));
+    });
+    ASSERT_TRUE(http.bind("127.0.0.1", 0));
+    std::thread serving([&] { http.run(); });
+    RawClient c(http.port());
+    ASSERT_TRUE(c.send("GET / HTTP/1.1\r\nHost: x\r\n\r\n"));
+    const auto r = c.reply();
+    http.stop();
+    serving.join();
+    ASSERT_TRUE(r);
+    EXPECT_NE(r->head.find("Set-Cookie: a=1; Path=/\r\n"), std::string::npos) << r->head;
+    EXPECT_NE(r->head.find("Set-Cookie: b=2; Path=/\r\n"), std::string::npos) << r->head;
 }
 
 }  // namespace

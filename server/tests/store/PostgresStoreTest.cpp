@@ -2,6 +2,8 @@
 // delivery of every process's commits to the others.
 #include <gtest/gtest.h>
 
+#include "server/board/Leaderboard.h"
+#include "server/store/Moderation.h"
 #include "server/store/Store.h"
 #include "server/store/postgres/ConnectionString.h"
 #include "server/store/postgres/PostgresStore.h"
@@ -11,6 +13,8 @@
 #include <pqxx/pqxx>
 
 #include <chrono>
+#include <functional>
+#include <future>
 #include <map>
 #include <mutex>
 #include <set>
@@ -210,6 +214,42 @@ TEST_F(PostgresStoreTest, ALostConnectionFailsOneBatchAndIsReplaced) {
     for (const auto& r : rows) uids.insert(r.uid);
     EXPECT_TRUE(uids.count("after")) << rows.size();
     EXPECT_FALSE(uids.count("lost"));
+}
+
+// A moderation committed while an instance's follower was away (its connection dropped) sent a
+// message nobody heard there: once back, it reads the latest moderations from the audit log.
+TEST_F(PostgresStoreTest, AModerationMadeWhileAFollowerWasAwayReachesItWhenItIsBack) {
+    auto storeA = open(), storeB = open();
+    Leaderboard a(*storeA, 36000), b(*storeB, 36000);
+    a.submit({1, "x", "X", 50});
+    a.submit({1, "y", "Y", 40});
+    const auto names = [&] {
+        std::vector<std::string> out;
+        for (const TopEntry& e : b.top(1, 10, 0).entries) out.push_back(e.username);
+        return out;
+    };
+    const auto within = [](int ms, const std::function<bool()>& done) {
+        for (int waited = 0; !done(); waited += 10) {
+            if (waited >= ms) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return true;
+    };
+    ASSERT_TRUE(within(2000, [&] { return names().size() == 2; }));
+    side("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE usename = 'vantrel'");
+    // A's own connection went too: its first try fails, not acknowledged.
+    const auto remove = [&] {
+        std::promise<Leaderboard::ModerationResult> done;
+        auto result = done.get_future();
+        a.moderate({Moderation::Kind::Remove, "x", std::nullopt, {}}, "test",
+                   [&done](const Leaderboard::ModerationResult& r) { done.set_value(r); });
+        return result.get();
+    };
+    if (remove().error) {
+        ASSERT_FALSE(remove().error);
+    }
+    EXPECT_TRUE(within(5000, [&] { return names() == std::vector<std::string>{"Y"}; }))
+        << "B still shows " << names().size() << " players";
 }
 
 }  // namespace

@@ -25,17 +25,26 @@ std::string writeAdsFolder(const TempDir& dir) {
 }
 
 InProcessServer::InProcessServer(const std::string& storeLocation, const std::string& adsFile,
-                                 ServiceOptions options, std::int32_t maxScore)
+                                 ServiceOptions options, std::int32_t maxScore, std::optional<ConsoleOptions> console)
     : store_(openStore(storeLocation)),
       board_(std::make_unique<Leaderboard>(*store_, maxScore)),
-      ads_(adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile)) {
+      ads_(adsFile.empty() ? AdsCatalog() : AdsCatalog::load(adsFile)),
+      metrics_(std::make_unique<Metrics>(*board_, false)) {
     options.bind = "127.0.0.1";
     options.port = 0;
     options.password = kTestPassword;
-    service_ = std::make_unique<Service>(options, *board_, *store_, ads_, [this](std::string_view line) {
-        std::lock_guard lock(logMutex_);
-        log_.emplace_back(line);
-    });
+    if (console) {
+        if (console->operatorPassword.empty()) console->operatorPassword = kOperatorPassword;
+        if (console->files.empty()) console->files = VANTREL_SERVER_CONSOLE_DIR;
+        console_ = std::make_unique<Console>(*console, *board_, *store_, ads_, *metrics_);
+    }
+    service_ = std::make_unique<Service>(
+        options, *board_, *store_, ads_,
+        [this](std::string_view line) {
+            std::lock_guard lock(logMutex_);
+            log_.emplace_back(line);
+        },
+        ServiceParts{console_.get(), metrics_.get()});
     if (!service_->bind()) throw std::runtime_error("cannot bind a loopback port");
     thread_ = std::thread([this] { service_->run(); });
     // Ready once it answers; bounded.

@@ -11,6 +11,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +19,7 @@
 namespace vantrel::server::testing {
 
 inline constexpr const char* kTestPassword = "7!#;:4-%&.9";
+inline constexpr const char* kOperatorPassword = "op: \"console\" 8;%";
 
 // The headers the game sends with every request.
 httplib::Headers gameHeaders(const std::string& password = kTestPassword);
@@ -29,8 +31,11 @@ std::string writeAdsFolder(const TempDir& dir);
 class InProcessServer {
 public:
     // `storeLocation` as for openStore; `options.port` and `options.password` are set here.
+    // With `console`, the operator's console is on (its pages from the source tree), with
+    // kOperatorPassword unless the options name another.
     InProcessServer(const std::string& storeLocation, const std::string& adsFile,
-                    ServiceOptions options = {}, std::int32_t maxScore = 36000);
+                    ServiceOptions options = {}, std::int32_t maxScore = 36000,
+                    std::optional<ConsoleOptions> console = std::nullopt);
     ~InProcessServer();
 
     int port() const { return service_->port(); }
@@ -39,11 +44,15 @@ public:
     // line is added just after its reply has gone out).
     std::vector<std::string> accessLines(std::size_t atLeast = 0) const;
     Store& store() { return *store_; }
+    Leaderboard& board() { return *board_; }
+    Metrics& metrics() { return *metrics_; }
 
 private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<Leaderboard> board_;
     AdsCatalog ads_;
+    std::unique_ptr<Metrics> metrics_;
+    std::unique_ptr<Console> console_;
     std::unique_ptr<Service> service_;
     std::thread thread_;
     mutable std::mutex logMutex_;

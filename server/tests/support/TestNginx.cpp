@@ -61,11 +61,21 @@ std::string TestNginx::unavailable() {
     return ::access(kNginx, X_OK) == 0 ? "" : "nginx is not installed here (scripts/install-deps.sh installs it)";
 }
 
-TestNginx::TestNginx(const TempDir& dir, const std::vector<int>& upstreamPorts) {
+TestNginx::TestNginx(const TempDir& dir, const std::vector<int>& upstreamPorts, bool openConsole) {
     prefix_ = dir.file("nginx");
     std::filesystem::create_directories(prefix_);
-    const std::string site = readFile(VANTREL_SERVER_DEPLOY_DIR "/vantrel-nginx.conf");
+    std::string site = readFile(VANTREL_SERVER_DEPLOY_DIR "/vantrel-nginx.conf");
     if (site.empty()) throw std::runtime_error("cannot read the shipped nginx configuration");
+    if (openConsole) {
+        const std::regex closed(R"( *location /console/ \{\n *return 404;\n *\}\n)");
+        const std::regex open(R"(( *)# (location /console/ \{\n(?: *# .*\n)*? *# \}\n))");
+        std::smatch m;
+        if (!std::regex_search(site, closed) || !std::regex_search(site, m, open))
+            throw std::runtime_error("the shipped nginx site has no console blocks to swap");
+        const std::string body = std::regex_replace(m.str(0), std::regex(R"((^|\n)( *)# ?)"), "$1$2");
+        site.replace(static_cast<std::size_t>(m.position(0)), static_cast<std::size_t>(m.length(0)), body);
+        site = std::regex_replace(site, closed, "", std::regex_constants::format_first_only);
+    }
     // The port is free when chosen, but another run may take it first: a few tries.
     for (int attempt = 0; attempt < 5 && port_ == 0; ++attempt) {
         const int port = freePort();

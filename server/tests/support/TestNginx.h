@@ -20,7 +20,9 @@ public:
     // Empty when nginx is installed here, else why not.
     static std::string unavailable();
 
-    TestNginx(const TempDir& dir, const std::vector<int>& upstreamPorts);
+    // `openConsole`: the site's closed /console/ block swapped for its commented open one, as
+    // the operator does.
+    TestNginx(const TempDir& dir, const std::vector<int>& upstreamPorts, bool openConsole = false);
     ~TestNginx();
     TestNginx(const TestNginx&) = delete;
     TestNginx& operator=(const TestNginx&) = delete;
