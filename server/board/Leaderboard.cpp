@@ -476,17 +476,21 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
     }
     {
         std::unique_lock lock(boardsMutex_);
+        // The follower hands on commits in commit order under this lock. Until it has handed
+        // on this one it has handed on nothing later, so applying the rows here is safe; once
+        // it has, they are in, perhaps under a later commit's name, which must stay.
+        const bool followed = store_.lastCommitFollowed();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const PlayerRecord& row = rows[i];
             Board& b = boardOf(row.appId);
             if (!banned_.empty() && banned_.count(row.uid)) {
                 // Answered as any: its best and the place that best would take.
                 std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
-                kept = std::max(kept, row.best);
+                if (!followed) kept = std::max(kept, row.best);
                 answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{kept, b.rankOf(kept), b.total()}, {}});
                 continue;
             }
-            b.apply(row);
+            if (!followed) b.apply(row);
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
             answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, b.rankOf(best), b.total()}, {}});
         }
