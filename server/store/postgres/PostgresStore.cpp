@@ -67,15 +67,6 @@ AuditEntry auditEntryOf(const pqxx::row& r) {
             r[4].as<std::string>(), r[5].as<std::string>(), r[6].as<std::string>()};
 }
 
-// An ILIKE pattern that finds `text` anywhere, its own % and _ taken literally.
-std::string containsPattern(std::string_view text) {
-    std::string out = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
-}
 
 // Every process that starts takes this lock while it migrates, so two never race.
 constexpr std::int64_t kMigrationLock = 0x56414e5452454c;  // "VANTREL"
