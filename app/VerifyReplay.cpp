@@ -4,12 +4,8 @@
 #include <fstream>
 #include <memory>
 
+#include "engine/Assemble.h"
 #include "engine/Engine.h"
-#include "engine/audio/Audio.h"
-#include "engine/net/HttpClient.h"
-#include "engine/null/NullBackend.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/ui/UISystem.h"
 #include "protocol/Wire.h"
 #include "scenes/Assets.h"
 #include "scenes/GameScene.h"
@@ -18,19 +14,6 @@
 namespace vantrel {
 
 namespace {
-
-// The game's engine without its renderer: particles are only looks, and a renderer that
-// draws nothing would still walk the scene every step to move them.
-void assembleUndrawn(engine::Engine& eng) {
-    engine::Backend backend = engine::nullBackend();
-    eng.setPlatform(std::move(backend.platform));
-    eng.setClipboard(std::move(backend.clipboard));
-    engine::setUrlLauncher(std::move(backend.urlLauncher));
-    eng.addSystem(std::make_unique<engine::Physics2D>());
-    eng.addSystem(std::make_unique<engine::AudioSystem>(std::move(backend.audio)));
-    eng.addSystem(std::make_unique<engine::UISystem>(assets::fontPath()));
-    eng.addSystem(std::make_unique<engine::net::HttpClient>());
-}
 
 std::string describe(bool died, int64_t step, int32_t score) {
     return std::string(died ? "died" : "stopped") + " at step " + std::to_string(step) + " with " +
@@ -70,7 +53,7 @@ VerifyResult verifyReplay(std::span<const uint8_t> bytes) {
     GameContainer::deathCount = 0;
     {
         engine::Engine eng;
-        assembleUndrawn(eng);
+        engine::assembleUndrawn(eng, assets::fontPath());
         auto& playback = eng.addSystem(std::make_unique<Playback>(eng, result.record));
         registerGameScene(eng);
         try {

@@ -15,10 +15,11 @@
 //      are read: from the start until all three have failed to read (one log line each)
 //   2  the house ad of scenario 0 comes from the cache (a second start of the game)
 //   3  as 0 with a 600 x 300 house ad (the shipped size): what showing the popup costs anyway
-// The second argument draws the frames (1) or not (0). Frames follow each other at once (game
-// time still steps 1/60 s a frame): a frame's cost is what is measured, not the pacing. The
-// headless engine normally waits for the workers where it picks up their values, so that runs
-// repeat; here it lets them land when ready, as a window does.
+// The second argument draws the frames at 1080 x 1920 (1), at 540 x 960 as a window of that size
+// does, through the half-size copies of shrunk images (2), or not at all (0). Frames follow each
+// other at once (game time still steps 1/60 s a frame): a frame's cost is what is measured, not
+// the pacing. The headless engine normally waits for the workers where it picks up their values,
+// so that runs repeat; here it lets them land when ready, as a window does.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -235,6 +236,7 @@ struct FrameTimes {
 void BM_LongestFrameWhileRepliesArrive(benchmark::State& state) {
     const int scenario = static_cast<int>(state.range(0));
     const bool draw = state.range(1) != 0;
+    const float drawScale = state.range(1) == 2 ? 0.5f : 1.0f;
     engine::Log::instance().setStderr(false);
     Servers& servers = Servers::get();
     servers.answer(scenario == 1 ? Servers::Answer::Deep : scenario == 3 ? Servers::Answer::SmallAd : Servers::Answer::BigAd);
@@ -264,6 +266,7 @@ void BM_LongestFrameWhileRepliesArrive(benchmark::State& state) {
 #endif
         const engine::Systems systems = engine::assemble(*eng, std::move(backend), vantrel::assets::fontPath());
         systems.render.setEnabled(draw);
+        systems.render.setDrawScale(drawScale);
         vantrel::registerGameScene(*eng);
         state.ResumeTiming();
 
@@ -293,8 +296,8 @@ void BM_LongestFrameWhileRepliesArrive(benchmark::State& state) {
             std::string line;
             for (size_t i = 0; i < times.ms.size(); ++i)
                 if (times.ms[i] > 4) line += " #" + std::to_string(i) + "=" + std::to_string(times.ms[i]);
-            std::fprintf(stderr, "scenario %d, drawn %d, %zu frames:%s\n", scenario, draw ? 1 : 0, times.ms.size(),
-                         line.c_str());
+            std::fprintf(stderr, "scenario %d, drawn %d, %zu frames:%s\n", scenario, static_cast<int>(state.range(1)),
+                         times.ms.size(), line.c_str());
         }
         done += finished() ? 1 : 0;
         longest = std::max(longest, times.longest(kStartFrames, times.ms.size()));
@@ -320,7 +323,7 @@ void BM_LongestFrameWhileRepliesArrive(benchmark::State& state) {
     state.counters["finished"] = done / n;
 }
 BENCHMARK(BM_LongestFrameWhileRepliesArrive)
-    ->ArgsProduct({{0, 1, 2, 3}, {0, 1}})
+    ->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 

@@ -28,4 +28,9 @@ struct Systems {
 // `defaultFont`: the TTF file the UI's labels use.
 Systems assemble(Engine& engine, Backend backend, const std::string& defaultFont);
 
+// The same with the null backend and no renderer, for runs nobody watches (replays checked,
+// sweeps): a renderer that draws nothing still walks the whole scene each step to move the
+// particles, about half of a step's cost, and particles are only looks.
+void assembleUndrawn(Engine& engine, const std::string& defaultFont);
+
 }  // namespace engine

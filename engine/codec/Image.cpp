@@ -33,7 +33,15 @@ std::string sdlError(const char* what) {
     return std::string(what) + (e && *e ? std::string(": ") + e : std::string());
 }
 
+// SDL keeps an error message for each thread and frees it only on threads it started itself;
+// the engine's workers are not, so theirs goes when such a thread ends.
+struct ThreadErrorRelease {
+    ~ThreadErrorRelease() { SDL_TLSCleanup(); }
+};
+
 void ensureInit() {
+    thread_local const ThreadErrorRelease release;
+    (void)release;
     // Loading works without it, but initialising once keeps the codec libraries loaded instead
     // of being opened and closed around every call.
     static const int loaded = IMG_Init(IMG_INIT_PNG | IMG_INIT_JPG);

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
+#include <memory>
+#include <vector>
 
 #include "engine/codec/Image.h"
 #include "engine/core/Guard.h"
@@ -10,6 +13,7 @@
 #include "engine/render/BandWorkers.h"
 #include "engine/render/Camera.h"
 #include "engine/render/ParticleSystem.h"
+#include "engine/render/PreparedImage.h"
 #include "engine/render/RasterCommands.h"
 #include "engine/render/TextureCache.h"
 #include "engine/render/Renderer.h"
@@ -95,6 +99,17 @@ struct RenderSystem::Impl {
         }
     };
 
+    // What a worker made of a texture for prepareAhead.
+    struct Made {
+        std::shared_ptr<PreparedImage> image;             // null: left to the frame
+        std::shared_ptr<std::vector<uint8_t>> decoded;   // a PNG's pixels, when the image shares them
+    };
+    struct Ahead {
+        std::weak_ptr<Texture> texture;
+        uint64_t version;
+        Job<Made> job;
+    };
+
     struct Overlay {
         int id;
         std::function<void(Painter&)> draw;
@@ -117,6 +132,8 @@ struct RenderSystem::Impl {
     void execute(const RasterTarget& into);
     void setScale(float s);
     const std::vector<uint8_t>& referenceFrame(Engine& engine);
+    bool take(Ahead& a);
+    void takeAhead();
     void drawSprite(SpriteRenderer& sr, const View& v);
     void drawParticles(ParticleSystemRenderer& pr, const View& v);
 
@@ -142,6 +159,7 @@ struct RenderSystem::Impl {
     std::vector<ParticleSystem*> systems;
     Camera* camera = nullptr;
     uint32_t nextIndex = 0;
+    std::vector<Ahead> ahead;
     std::vector<Overlay> overlays, addedWhileDrawing;
     int nextOverlayId = 0;
     bool drawingOverlays = false;
@@ -169,6 +187,71 @@ void RenderSystem::Impl::visit(GameObject& o) {
     const auto& kids = o.children();
     for (size_t i = 0; i < kids.size(); ++i) visit(*kids[i]);
 }
+
+// Only what never changes again goes to the worker: the texture's decoded pixels (a write to the
+// texture from now on goes to a copy of its own) or its PNG file's bytes.
+void RenderSystem::prepareAhead(const TexturePtr& tex) {
+    Impl& im = *impl_;
+    if (!enabled_ || !tex || !Engine::hasCurrent() || tex->width() <= 0 || tex->height() <= 0) return;
+    if (tex->prepared_ || im.cache.holds(*tex)) return;
+    for (const Impl::Ahead& a : im.ahead)
+        if (a.version == tex->version() && a.texture.lock() == tex) return;
+    const std::shared_ptr<const std::vector<uint8_t>> pixels = tex->pixels_;
+    const std::shared_ptr<const std::vector<uint8_t>> png = pixels ? nullptr : tex->png_;
+    if (!pixels && !png) return;
+    const int w = tex->width(), h = tex->height();
+    const Texture::Format format = tex->format();
+    const bool half = im.cache.halfSize();
+    Job<Impl::Made> job = Engine::current().jobs().submit([pixels, png, w, h, format, half] {
+        Impl::Made made;
+        std::shared_ptr<const std::vector<uint8_t>> from = pixels;
+        if (!from) {
+            codec::DecodeResult r = codec::decodeImage(*png);
+            // What the decoder refuses is left to the frame's decode, which says why.
+            if (!r || r.texture->width() != w || r.texture->height() != h || r.texture->format() != format) return made;
+            made.decoded = std::make_shared<std::vector<uint8_t>>(std::move(r.texture->pixels()));
+            from = made.decoded;
+        }
+        made.image = std::make_shared<PreparedImage>(PreparedImage::make(std::move(from), w, h, format));
+        if (half) made.image->addHalf();
+        // As the frame does: decoded pixels that the image does not share are let go (the
+        // texture can decode them again).
+        if (!made.image->sharesPixels()) made.decoded.reset();
+        return made;
+    });
+    im.ahead.push_back({tex, tex->version(), std::move(job)});
+}
+
+// False while the work is still under way (under Pickup::Wait it is waited for instead).
+bool RenderSystem::Impl::take(Ahead& a) {
+    if (!a.job.ready()) return false;
+    Made made;
+    try {
+        made = a.job.take();
+    } catch (const std::exception&) {
+        return true;  // abandoned as the engine quits
+    }
+    const TexturePtr tex = a.texture.lock();
+    if (!tex || !made.image || tex->version() != a.version || cache.holds(*tex)) return true;
+    // A PNG decoded on the worker is the texture's pixels now, as a decode on the frame would
+    // leave it.
+    if (made.decoded && !tex->pixels_) tex->pixels_ = std::move(made.decoded);
+    tex->prepared_ = std::move(made.image);
+    return true;
+}
+
+void RenderSystem::Impl::takeAhead() {
+    std::erase_if(ahead, [this](Ahead& a) { return take(a); });
+}
+
+bool RenderSystem::prepareFinished(const Texture& tex) {
+    auto& ahead = impl_->ahead;
+    auto forTex = [&](const Impl::Ahead& a) { return a.texture.lock().get() == &tex; };
+    std::erase_if(ahead, [&](Impl::Ahead& a) { return forTex(a) && impl_->take(a); });
+    return std::none_of(ahead.begin(), ahead.end(), forTex);
+}
+
+bool RenderSystem::readyToDraw(const Texture& tex) const { return tex.prepared_ || impl_->cache.holds(tex); }
 
 void RenderSystem::Impl::collect(Engine& engine) {
     draws.clear();
@@ -342,6 +425,7 @@ void RenderSystem::stepEnd(Engine& engine) {
 }
 
 void RenderSystem::renderPhase(Engine& engine) {
+    impl_->takeAhead();
     if (!enabled_) {
         impl_->changed = false;
         return;
@@ -354,6 +438,7 @@ void RenderSystem::renderPhase(Engine& engine) {
 }
 
 void RenderSystem::render(Engine& engine) {
+    impl_->takeAhead();
     impl_->collect(engine);
     impl_->draw(true);
 }

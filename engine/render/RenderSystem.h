@@ -49,6 +49,23 @@ public:
     // nothing new needs presenting.
     bool frameChanged() const;
 
+    // Makes on the engine's workers what the first draw of `tex` would otherwise make on the
+    // frame: its pixels decoded (art still held as a PNG) and premultiplied, and its half-size
+    // copy while frames are drawn smaller than the reference. The frame that then draws it
+    // takes that over without converting or copying. Picked up at this renderer's next frame
+    // (waited for there under JobQueue::Pickup::Wait, so a fixed-step run repeats); a texture
+    // drawn or changed before then is drawn as it always is, and what was made for it goes.
+    // Either way it is drawn the same to the bit. Does nothing while rendering is off, for a
+    // texture drawn already, or outside an engine. Call on the main loop.
+    void prepareAhead(const TexturePtr& tex);
+    // False while what prepareAhead makes for `tex` is still being made; once it is made, it is
+    // put in place and this is true (also when nothing was asked for). Like Job::ready(), under
+    // JobQueue::Pickup::Wait it waits for the work instead of answering false.
+    bool prepareFinished(const Texture& tex);
+    // Whether drawing `tex` now would convert nothing on the frame: the renderer holds its
+    // drawn form already, or what prepareAhead made waits for its first draw.
+    bool readyToDraw(const Texture& tex) const;
+
     // Screen-space passes drawn after the world, in order of adding.
     int addOverlay(std::function<void(Painter&)> draw);
     void removeOverlay(int id);

@@ -15,6 +15,8 @@
 
 namespace engine {
 
+class PreparedImage;
+
 struct Rect {
     float x = 0, y = 0, w = 0, h = 0;
     bool contains(Vec2 p) const { return p.x >= x && p.x <= x + w && p.y >= y && p.y <= y + h; }
@@ -57,13 +59,17 @@ public:
     // Replaces size, format and contents.
     void reset(int width, int height, Format format, std::vector<uint8_t> pixels);
 
-    void touch() { ++version_; }
+    void touch() {
+        ++version_;
+        prepared_.reset();  // made from the pixels as they were
+    }
     uint64_t version() const { return version_; }
 
     std::string name;
 
 private:
     friend class TextureCache;
+    friend class RenderSystem;
     // The renderer may share an opaque texture's pixels instead of copying them; a write
     // through pixels() then gives this texture a copy of its own first, leaving the shared
     // pixels as they were drawn.
@@ -78,6 +84,9 @@ private:
     uint64_t version_ = 1;
     uint64_t id_;  // unique per texture object for the process, so a freed address is never mistaken
     mutable bool cached_ = false;  // the renderer holds a copy, to be dropped when this goes
+    // The renderer's form of these pixels, made ahead of the first draw off the frame
+    // (RenderSystem::prepareAhead) and taken over by the renderer at that draw.
+    mutable std::shared_ptr<PreparedImage> prepared_;
 };
 
 using TexturePtr = std::shared_ptr<Texture>;

@@ -3,14 +3,9 @@
 #include <algorithm>
 #include <mutex>
 
-#include "engine/render/RasterPixel.h"
-
 namespace engine {
 
 namespace {
-
-using raster::mul255;
-using raster::pack;
 
 // Textures that were drawn and have since been destroyed, waiting for the cache to let their
 // copies go. Textures may die on any thread, so the list is locked.
@@ -27,46 +22,18 @@ constexpr size_t kCacheBudget = size_t{128} << 20;
 
 }  // namespace
 
-void TextureCache::upload(const Texture& tex, Pixels& into) {
+void TextureCache::upload(const Texture& tex, PreparedImage& into) {
     ++uploads_;
-    const int w = tex.width(), h = tex.height();
-    const size_t n = static_cast<size_t>(w) * h;
-    const uint8_t* s = tex.pixels().data();
-    const int bpp = tex.bytesPerPixel();
-    const bool complete = tex.pixels().size() >= n * bpp;
-    bool opaque = complete && n > 0;
-    if (opaque && bpp == 4)
-        for (size_t i = 0; i < n && opaque; ++i) opaque = s[i * 4 + 3] == 255;
-    into.shared.reset();
-    const uint32_t* words = nullptr;
-    if (opaque && bpp == 4) {
-        into.shared = tex.pixels_;
-        std::vector<uint32_t>().swap(into.px);
-        words = reinterpret_cast<const uint32_t*>(into.shared->data());
+    const std::shared_ptr<PreparedImage> ahead = std::move(tex.prepared_);
+    if (ahead && ahead->view().w == tex.width() && ahead->view().h == tex.height()) {
+        into = std::move(*ahead);
     } else {
-        into.px.resize(n);
-        for (size_t i = 0; i < n; ++i) {
-            uint32_t p = 0;
-            if (complete) {
-                const uint8_t* q = s + i * bpp;
-                const uint32_t a = bpp == 4 ? q[3] : 255;
-                p = a == 255 ? pack(q[0], q[1], q[2], 255)
-                             : pack(mul255(q[0], a), mul255(q[1], a), mul255(q[2], a), a);
-            }
-            into.px[i] = p;
-        }
-        words = into.px.data();
-        // The premultiplied copy is all the renderer reads: a texture that can decode its
-        // pixels again need not hold them beside it.
-        tex.releaseDecoded();
+        tex.pixels();  // decodes a texture still held as a PNG
+        into = PreparedImage::make(tex.pixels_, tex.width(), tex.height(), tex.format());
     }
-    RasterImage& v = into.view;
-    v.px = words;
-    v.w = w;
-    v.h = h;
-    v.opaque = opaque;
-    v.uniform = n > 0 && std::all_of(words, words + n, [&](uint32_t p) { return p == words[0]; });
-    v.uniformColor = n > 0 ? words[0] : 0;
+    // The premultiplied copy is all the renderer reads: a texture that can decode its pixels
+    // again need not hold them beside it.
+    if (!into.sharesPixels()) tex.releaseDecoded();
 }
 
 void TextureCache::textureGone(uint64_t id) {
@@ -78,46 +45,30 @@ void TextureCache::textureGone(uint64_t id) {
 RasterImage TextureCache::get(const Texture& tex) {
     Entry& e = entries_[tex.id_];
     tex.cached_ = true;
-    if (e.version != tex.version() || e.img.view.w != tex.width() || e.img.view.h != tex.height()) {
+    if (e.version != tex.version() || e.img.view().w != tex.width() || e.img.view().h != tex.height()) {
         // Drawn already this frame: that command must keep the old pixels until it has run.
         bytes_ -= e.img.bytes();
         if (e.lastUsed == frame_) retired_.push_back(std::move(e.img));
-        e.img.half.clear();
-        e.img.view.halfPx = nullptr;
         upload(tex, e.img);
+        // Prepared for a frame size other than this one.
+        if (!halfSize_ && e.img.hasHalf()) e.img.dropHalf();
         bytes_ += e.img.bytes();
         e.version = tex.version();
     }
-    if (halfSize_ && !e.img.view.halfPx && !e.img.view.uniform && e.img.view.w > 1 && e.img.view.h > 1) {
-        makeHalf(e.img);
-        bytes_ += e.img.half.size() * 4;
+    if (halfSize_ && !e.img.hasHalf() && e.img.wantsHalf()) {
+        bytes_ -= e.img.bytes();
+        e.img.addHalf();
+        bytes_ += e.img.bytes();
         ++uploads_;
     }
     e.lastUsed = frame_;
-    return e.img.view;
+    return e.img.view();
 }
 
-void TextureCache::makeHalf(Pixels& p) {
-    RasterImage& v = p.view;
-    const int hw = (v.w + 1) / 2, hh = (v.h + 1) / 2;
-    p.half.resize(static_cast<size_t>(hw) * hh);
-    for (int y = 0; y < hh; ++y) {
-        const uint32_t* r0 = v.px + static_cast<size_t>(2 * y) * v.w;
-        const uint32_t* r1 = v.px + static_cast<size_t>(std::min(2 * y + 1, v.h - 1)) * v.w;
-        for (int x = 0; x < hw; ++x) {
-            const int x0 = 2 * x, x1 = std::min(2 * x + 1, v.w - 1);
-            const uint32_t a = r0[x0], b = r0[x1], c = r1[x0], d = r1[x1];
-            uint32_t out = 0;
-            for (int sh = 0; sh < 32; sh += 8) {
-                const uint32_t sum = ((a >> sh) & 0xFF) + ((b >> sh) & 0xFF) + ((c >> sh) & 0xFF) + ((d >> sh) & 0xFF);
-                out |= ((sum + 2) / 4) << sh;
-            }
-            p.half[static_cast<size_t>(y) * hw + x] = out;
-        }
-    }
-    v.halfPx = p.half.data();
-    v.halfW = hw;
-    v.halfH = hh;
+bool TextureCache::holds(const Texture& tex) const {
+    const auto it = entries_.find(tex.id_);
+    return it != entries_.end() && it->second.version == tex.version() && it->second.img.view().w == tex.width() &&
+           it->second.img.view().h == tex.height();
 }
 
 void TextureCache::setHalfSize(bool on) {
@@ -125,9 +76,9 @@ void TextureCache::setHalfSize(bool on) {
     halfSize_ = on;
     if (on) return;
     for (auto& [id, e] : entries_) {
-        bytes_ -= e.img.half.size() * 4;
-        std::vector<uint32_t>().swap(e.img.half);
-        e.img.view.halfPx = nullptr;
+        bytes_ -= e.img.bytes();
+        e.img.dropHalf();
+        bytes_ += e.img.bytes();
     }
 }
 

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/render/PreparedImage.h"
 #include "engine/render/RasterImage.h"
 #include "engine/render/Texture.h"
 
@@ -18,10 +19,15 @@ namespace engine {
 class TextureCache {
 public:
     // The texture's pixels as the rasteriser reads them; the view stays valid until endFrame().
+    // What was prepared ahead for the texture (RenderSystem::prepareAhead) is taken over as it
+    // is, without converting or copying anything.
     RasterImage get(const Texture& tex);
+    // Whether drawing `tex` now would use what the cache holds already.
+    bool holds(const Texture& tex) const;
     void endFrame();  // after the frame's commands have been carried out
     // Keep half-size copies too (for frames drawn smaller than the reference); off drops them.
     void setHalfSize(bool on);
+    bool halfSize() const { return halfSize_; }
     uint64_t uploads() const { return uploads_; }
     size_t bytes() const { return bytes_; }
 
@@ -29,24 +35,14 @@ public:
     static void textureGone(uint64_t id);
 
 private:
-    struct Pixels {
-        std::vector<uint32_t> px;
-        // An opaque RGBA texture's own bytes already are its premultiplied words: shared with
-        // the texture instead of copied (the texture copies them before it changes them).
-        std::shared_ptr<const std::vector<uint8_t>> shared;
-        std::vector<uint32_t> half;
-        RasterImage view;
-        size_t bytes() const { return (static_cast<size_t>(view.w) * view.h + half.size()) * 4; }
-    };
-    void makeHalf(Pixels& p);
     struct Entry {
         uint64_t version = 0;
         uint64_t lastUsed = ~0ull;
-        Pixels img;
+        PreparedImage img;
     };
-    void upload(const Texture& tex, Pixels& into);
+    void upload(const Texture& tex, PreparedImage& into);
     std::unordered_map<uint64_t, Entry> entries_;
-    std::vector<Pixels> retired_;  // replaced copies still referenced by this frame's commands
+    std::vector<PreparedImage> retired_;  // replaced copies still referenced by this frame's commands
     uint64_t frame_ = 0;
     uint64_t uploads_ = 0;
     bool halfSize_ = false;

@@ -435,6 +435,34 @@ UISystem::~UISystem() {
 
 UISystem* UISystem::get() { return Engine::hasCurrent() ? Engine::current().system<UISystem>() : nullptr; }
 
+void UISystem::prepareAhead(const GameObject& root) {
+    RenderSystem* rs = RenderSystem::get();
+    if (!rs) return;
+    for (const auto& c : root.components()) {
+        if (!c->alive()) continue;
+        if (const auto* img = dynamic_cast<const Image*>(c.get())) rs->prepareAhead(img->sprite.texture);
+        else if (const auto* raw = dynamic_cast<const RawImage*>(c.get())) rs->prepareAhead(raw->texture);
+    }
+    for (const auto& child : root.children())
+        if (child->alive()) prepareAhead(*child);
+}
+
+bool UISystem::prepareFinished(const GameObject& root) {
+    RenderSystem* rs = RenderSystem::get();
+    if (!rs) return true;
+    bool finished = true;
+    for (const auto& c : root.components()) {
+        if (!c->alive()) continue;
+        if (const auto* img = dynamic_cast<const Image*>(c.get()); img && img->sprite.texture)
+            finished = rs->prepareFinished(*img->sprite.texture) && finished;
+        else if (const auto* raw = dynamic_cast<const RawImage*>(c.get()); raw && raw->texture)
+            finished = rs->prepareFinished(*raw->texture) && finished;
+    }
+    for (const auto& child : root.children())
+        if (child->alive()) finished = prepareFinished(*child) && finished;
+    return finished;
+}
+
 bool UISystem::loadFont(const std::string& path) { return impl_->text.loadFont(path); }
 
 static void ensureOverlay(UISystem::Impl& im, Engine& engine) {

@@ -60,6 +60,14 @@ public:
     };
     std::vector<Shown> shown() const;
 
+    // Has the images that the UI under `root` draws (its Images' sprites and its RawImages'
+    // textures, shown or not yet) made ready to draw on the engine's workers, so that showing
+    // it later decodes and converts nothing on the frame (RenderSystem::prepareAhead).
+    static void prepareAhead(const GameObject& root);
+    // False while what prepareAhead(root) asked for is still being made (waited for instead
+    // under JobQueue::Pickup::Wait, as RenderSystem::prepareFinished does).
+    static bool prepareFinished(const GameObject& root);
+
     struct Impl;
 
 private:

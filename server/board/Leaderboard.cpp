@@ -508,6 +508,10 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
     }
     {
         std::unique_lock lock(boardsMutex_);
+        // The follower hands on commits in commit order under this lock. Until it has handed
+        // on this one it has handed on nothing later, so applying the rows here is safe; once
+        // it has, they are in, perhaps under a later commit's name, which must stay.
+        const bool followed = store_.lastCommitFollowed();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const PlayerRecord& row = rows[i];
             Board& b = boardOf(row.appId, row.verified);
@@ -515,11 +519,11 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
             if (!banned_.empty() && banned_.count(row.uid)) {
                 // Answered as any: its best and the place that best would take.
                 std::int32_t& kept = bannedBest(row);
-                kept = std::max(kept, row.best);
+                if (!followed) kept = std::max(kept, row.best);
                 answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{kept, ranked.rankOf(kept), ranked.total()}, {}});
                 continue;
             }
-            b.apply(row);
+            if (!followed) b.apply(row);
             // The row's own best, placed on the board the lists go by.
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
             answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, ranked.rankOf(best), ranked.total()}, {}});

@@ -11,6 +11,15 @@ constexpr const char* kModeratedKey = "moderated";
 
 }  // namespace
 
+std::string containsPattern(std::string_view text) {
+    std::string out = "%";
+    for (char c : text) {
+        if (c == '%' || c == '_' || c == '\\') out += '\\';
+        out += c;
+    }
+    return out + "%";
+}
+
 const char* actionName(Moderation::Kind kind) {
     switch (kind) {
         case Moderation::Kind::Remove: return "remove";

@@ -57,6 +57,10 @@ struct ModerationOutcome {
     bool changed() const { return before != after || bannedBefore != bannedAfter; }
 };
 
+// The console's search: a LIKE (or ILIKE) pattern, escaped by a backslash, that finds `text`
+// anywhere, its own %, _ and backslashes taken literally.
+std::string containsPattern(std::string_view text);
+
 // "remove", "reset", ...
 const char* actionName(Moderation::Kind kind);
 

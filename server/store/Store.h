@@ -70,6 +70,12 @@ public:
     // rows are durable when this returns, or it throws StoreError and none is written.
     virtual void commit(std::span<const PlayerRecord> rows) = 0;
 
+    // After `commit`, from the thread that committed: true when `follow`'s `onRows` has already
+    // been handed every row of that commit, and so perhaps the later commits of other processes
+    // too. The committer then leaves the rows to the follower: applying them again itself would
+    // put an older name back over a newer one. False whenever it cannot be told.
+    virtual bool lastCommitFollowed() { return false; }
+
     // The best `n` rows of `appId`, of the claimed bests or of the verified ones: highest best
     // first, equal bests by smaller `reached`.
     virtual std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) = 0;

@@ -6,6 +6,7 @@
 #include "engine/core/Log.h"
 #include "engine/platform/UrlOpener.h"
 #include "engine/scene/GameObject.h"
+#include "engine/ui/UISystem.h"
 #include "src/ads/AdsRecords.h"
 #include "src/game/ColorPlayer.h"
 #include "src/game/GameContainer.h"
@@ -62,6 +63,9 @@ void BannerManager::onGetBannerInfo(const Parsed<AdsResponseMessage>& recMess) {
         linkBanner = ad.LinkUrl;
         if (!ad.Content) throw JsonError("the first ad has no Content");
         engine::log("Download Bannerk: " + *ad.Content);
+        // The popup's own art (its card, the close button) is decoded on a worker while the
+        // image comes, so that the frame that shows the popup decodes nothing.
+        engine::UISystem::prepareAhead(*bannerPanel);
         engine::Ref<BannerManager> me(this);
         DataManager::Instance().GetImg(*ad.Content, [me](const engine::TexturePtr& tex) { me->onGetBannerImage(tex); });
     } catch (const std::exception& e) {
@@ -75,6 +79,13 @@ void BannerManager::onGetBannerImage(const engine::TexturePtr& getTex) {
     bannerImg->texture = getTex;
     keptImage = getTex;
     keptLink = linkBanner;
+    startTask(showOnceArtIsReady());
+}
+
+engine::Task BannerManager::showOnceArtIsReady() {
+    // A small image can come before the popup's own art, set going when the list came, is
+    // decoded; showing the popup then would decode it on the frame.
+    while (!engine::UISystem::prepareFinished(*bannerPanel)) co_await engine::WaitForNextFrame{};
     if (GameContainer::player->Status == PlayerStatus::Ready) bannerPanel->setActive(true);
 }
 

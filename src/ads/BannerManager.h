@@ -1,7 +1,8 @@
 #pragma once
 // The house-ad popup over the title. When a run is made ready it shows the ad it already has,
 // or asks the ads server for the list; the first ad, if it is an image ad of provider 1, has its
-// image fetched through the image cache and then shown while the player is still on the title.
+// image fetched through the image cache and then shown, once the popup's own art is decoded too,
+// while the player is still on the title.
 // The popup comes up at most twice between two trips of the application to the background:
 // once when its image arrives on the title, once more when a later run is made ready. It stays
 // until closed (its close button, or Back when it is a screen, engine/ui/UIScreen.h), also in a
@@ -14,6 +15,7 @@
 #include <string>
 
 #include "engine/render/Texture.h"
+#include "engine/task/Task.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Graphic.h"
 #include "src/ads/AdsRecords.h"
@@ -52,6 +54,7 @@ private:
     void RequestBanner();
     void onGetBannerInfo(const Parsed<AdsResponseMessage>& recMess);
     void onGetBannerImage(const engine::TexturePtr& getTex);
+    engine::Task showOnceArtIsReady();
     void onCloseBtn();
     void onBannerBtn();
 

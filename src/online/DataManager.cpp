@@ -9,6 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/net/HttpClient.h"
 #include "engine/platform/DataDir.h"
+#include "engine/render/RenderSystem.h"
 #include "src/online/Failure.h"
 #include "src/util/UtilsZindle.h"
 
@@ -82,13 +83,21 @@ engine::Task DataManager::getImgFromURL(std::string imgLink, OnGetImg callback) 
     mTex = www->texture();
     const engine::TexturePtr tex = mTex;  // overlapping requests overwrite mTex
     const bool image = tex && tex->width() >= kMinWidth;
-    // The save comes before the hand-over: its encoding and writing run on a worker, and the
-    // image is handed over in the first frame that finds them finished.
+    // While the save runs, a worker makes what drawing the image needs, so that the frame that
+    // first shows it converts nothing (a 4096 x 4096 image would cost it well over a frame).
+    if (image)
+        if (engine::RenderSystem* rs = engine::RenderSystem::get()) rs->prepareAhead(tex);
+    // The save comes before the hand-over. The image is handed over in the first frame that
+    // finds the save (encoded and written on a worker) and the preparing both finished.
     engine::Job<void> saving;
     auto error = failureOf([&] {
         if (image) saving = SaveCollectionFile(fileName, tex);
     });
-    while (saving && !saving.ready()) co_await engine::WaitForNextFrame{};
+    auto preparing = [&] {
+        engine::RenderSystem* rs = engine::RenderSystem::get();
+        return image && rs && !rs->prepareFinished(*tex);
+    };
+    while ((saving && !saving.ready()) || preparing()) co_await engine::WaitForNextFrame{};
     if (!error) {
         error = failureOf([&] {
             if (saving) saving.take();  // raises what the save raised

@@ -5,8 +5,9 @@
 // address ends in the same name is served from that file, at once and without any network.
 // Downloads carry no headers and no time limit of their own; an image 40 pixels wide or less
 // counts as no image. A download is decoded, and its cache file encoded and written, on the
-// engine's workers: the callback comes in the first frame after all of that is finished (in a
-// headless run, in the frame that sees the download finish, as the work is waited for there).
+// engine's workers, which also make it ready to draw (RenderSystem::prepareAhead) while frames
+// are drawn: the callback comes in the first frame after all of that is finished (in a headless
+// run, in the frame that sees the download finish, as the work is waited for there).
 //
 // A name that cannot be a file in the cache folder ("", ".", "..", longer than a file name may
 // be) never matches a cache file and is never written: its save fails like any other.

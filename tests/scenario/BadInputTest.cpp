@@ -319,15 +319,16 @@ TEST_F(BadInput, AHouseAdLinkWithoutAHostNeverReachesTheOpener) {
              {{"ProviderId", 1},
               {"Ads", {{{"AdType", "Image"}, {"Content", "http://127.0.0.1:1/placeholder"}, {"LinkUrl", c.link}}}}}}};
         testsupport::HttpServer srv;
-        std::string list;
+        // The list names the server's own port, known only once it listens: the handler makes
+        // it from what is set before the server thread starts, so nothing it reads is written
+        // while it runs.
         srv.server.Get("/DataService.svc/json/GetAdsList", [&](const httplib::Request&, httplib::Response& res) {
-            res.set_content(list, "application/json");
+            auto withImage = inner;
+            withImage["Data"]["Ads"][0]["Content"] = srv.url("/house.png");
+            res.set_content(nlohmann::json{{"GetAdsListResult", withImage.dump()}}.dump(), "application/json");
         });
         srv.server.Get("/house.png", [&](const httplib::Request&, httplib::Response& res) { res.set_content(png, "image/png"); });
         srv.start();
-        auto withImage = inner;
-        withImage["Data"]["Ads"][0]["Content"] = srv.url("/house.png");
-        list = nlohmann::json{{"GetAdsListResult", withImage.dump()}}.dump();
         write(dir_ / "settings.json", nlohmann::json{{"adsServerUrl", srv.url("")}, {"scoreServerUrl", srv.url("")}}.dump());
         // The ad comes in over a few of the network's once-a-second polls: tap it now and then.
         std::string script;

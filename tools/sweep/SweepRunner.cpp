@@ -7,11 +7,7 @@
 #include "engine/Assemble.h"
 #include "engine/Engine.h"
 #include "engine/core/Log.h"
-#include "engine/audio/Audio.h"
 #include "engine/core/Random.h"
-#include "engine/net/HttpClient.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/ui/UISystem.h"
 #include "engine/null/NullBackend.h"
 #include "engine/platform/DataDir.h"
 #include "engine/platform/Prefs.h"
@@ -40,20 +36,6 @@ struct Digest {
     }
     void add(float f) { add(static_cast<uint64_t>(std::bit_cast<uint32_t>(f))); }
 };
-
-// The application's engine less its renderer. A renderer that does not draw still walks the
-// whole scene every frame to move the particles, about half of a frame's cost; particles are
-// only looks, so the game plays the same without them (a test holds this, frame for frame).
-void assembleUndrawn(engine::Engine& eng) {
-    engine::Backend backend = engine::nullBackend();
-    eng.setPlatform(std::move(backend.platform));
-    eng.setClipboard(std::move(backend.clipboard));
-    engine::setUrlLauncher(std::move(backend.urlLauncher));
-    eng.addSystem(std::make_unique<engine::Physics2D>());
-    eng.addSystem(std::make_unique<engine::AudioSystem>(std::move(backend.audio)));
-    eng.addSystem(std::make_unique<engine::UISystem>(vantrel::assets::fontPath()));
-    eng.addSystem(std::make_unique<engine::net::HttpClient>());
-}
 
 }  // namespace
 
@@ -90,7 +72,7 @@ SweepRunner::Result SweepRunner::play(const SweepCase& c, const Options& options
         if (options.render) {
             render = &engine::assemble(eng, engine::nullBackend(), vantrel::assets::fontPath()).render;
         } else {
-            assembleUndrawn(eng);
+            engine::assembleUndrawn(eng, vantrel::assets::fontPath());
         }
         vantrel::AutoPlayer bot({.notBefore = c.tapFrame(), .by = c.tap});
         eng.addFrameHook([&bot](engine::Engine& e) { bot.beforeFrame(e); });

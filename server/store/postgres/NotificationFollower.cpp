@@ -15,25 +15,29 @@ namespace vantrel::server {
 
 class NotificationFollower::Receiver final : public pqxx::notification_receiver {
 public:
-    Receiver(pqxx::connection& c, const OnRows& onRows, const OnModerated& onModerated)
-        : pqxx::notification_receiver(c, postgres::kRowsChannel), onRows_(onRows), onModerated_(onModerated) {}
-    void operator()(const std::string& payload, int) override {
+    Receiver(pqxx::connection& c, const OnRows& onRows, const OnModerated& onModerated, const OnHeard& onHeard)
+        : pqxx::notification_receiver(c, postgres::kRowsChannel), onRows_(onRows), onModerated_(onModerated),
+          onHeard_(onHeard) {}
+    void operator()(const std::string& payload, int backendPid) override {
         if (payload.starts_with('{')) {
             if (const std::string uid = moderatedUidOf(payload); !uid.empty() && onModerated_) onModerated_(uid);
             return;
         }
         const auto rows = postgres::rowsOfMessage(payload);
         if (!rows.empty()) onRows_(rows);
+        if (onHeard_) onHeard_(backendPid);
     }
 
 private:
     const OnRows& onRows_;
     const OnModerated& onModerated_;
+    const OnHeard& onHeard_;
 };
 
 NotificationFollower::NotificationFollower(std::string conninfo, const std::string& display, OnRows onRows,
-                                           OnModerated onModerated)
-    : conninfo_(std::move(conninfo)), onRows_(std::move(onRows)), onModerated_(std::move(onModerated)) {
+                                           OnModerated onModerated, OnHeard onHeard)
+    : conninfo_(std::move(conninfo)), onRows_(std::move(onRows)), onModerated_(std::move(onModerated)),
+      onHeard_(std::move(onHeard)) {
     try {
         open();
     } catch (const std::exception& e) {
@@ -50,7 +54,7 @@ NotificationFollower::~NotificationFollower() {
 void NotificationFollower::open() {
     receiver_.reset();
     conn_ = postgres::connect(conninfo_);
-    receiver_ = std::make_unique<Receiver>(*conn_, onRows_, onModerated_);
+    receiver_ = std::make_unique<Receiver>(*conn_, onRows_, onModerated_, onHeard_);
 }
 
 void NotificationFollower::close() {

@@ -26,12 +26,14 @@ public:
     // The uid of a moderation message; the empty uid after a lost connection, when any uid may
     // have changed unheard.
     using OnModerated = std::function<void(const std::string& uid)>;
+    // After the rows of one message were handed on: the server process that sent it.
+    using OnHeard = std::function<void(int backendPid)>;
 
     // Connects (libpq keyword=value `conninfo`) and listens before it returns, so nothing
     // committed after that is missed; then calls `onRows` from its thread. Throws StoreError,
     // naming the database by `display`, when it cannot connect.
     NotificationFollower(std::string conninfo, const std::string& display, OnRows onRows,
-                         OnModerated onModerated = {});
+                         OnModerated onModerated = {}, OnHeard onHeard = {});
     // Stops following, waiting for a call of `onRows` in progress.
     ~NotificationFollower();
     NotificationFollower(const NotificationFollower&) = delete;
@@ -46,6 +48,7 @@ private:
     const std::string conninfo_;
     const OnRows onRows_;
     const OnModerated onModerated_;
+    const OnHeard onHeard_;
     std::unique_ptr<pqxx::connection> conn_;
     std::unique_ptr<Receiver> receiver_;  // goes before `conn_` does
     std::atomic<bool> following_ = true;

@@ -81,15 +81,6 @@ AuditEntry auditEntryOf(const pqxx::row& r) {
             r[4].as<std::string>(), r[5].as<std::string>(), r[6].as<std::string>()};
 }
 
-// An ILIKE pattern that finds `text` anywhere, its own % and _ taken literally.
-std::string containsPattern(std::string_view text) {
-    std::string out = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
-}
 
 // Every process that starts takes this lock while it migrates, so two never race.
 constexpr std::int64_t kMigrationLock = 0x56414e5452454c;  // "VANTREL"
@@ -261,7 +252,18 @@ void PostgresStore::commit(std::span<const PlayerRecord> rows) {
         tx.exec_params("SELECT pg_notify($1, m) FROM unnest($2::text[]) AS m", std::string(postgres::kRowsChannel),
                        messageArray);
         tx.commit();
+        // The follower may hear these before this lock is taken; it then counts them for an
+        // older connection, and this commit only seems unheard: the safe side.
+        const int pid = writer().backendpid();
+        std::lock_guard lock(ownMutex_);
+        if (own_.ownPid != pid) own_ = {pid, 0, 0};
+        own_.sent += messages.size();
     });
+}
+
+bool PostgresStore::lastCommitFollowed() {
+    std::lock_guard lock(ownMutex_);
+    return own_.sent > 0 && own_.heard >= own_.sent;
 }
 
 std::vector<PlayerRecord> PostgresStore::top(std::int32_t appId, int n, bool verified) {
@@ -323,7 +325,14 @@ void PostgresStore::follow(std::function<void(std::span<const PlayerRecord>)> on
                            std::function<void(const std::string& uid)> onModerated) {
     follower_.reset();
     if (onRows)
-        follower_ = std::make_unique<NotificationFollower>(conninfo_, display_, std::move(onRows), std::move(onModerated));
+        follower_ = std::make_unique<NotificationFollower>(conninfo_, display_, std::move(onRows), std::move(onModerated),
+                                                           [this](int pid) {
+                                                               std::lock_guard lock(ownMutex_);
+                                                               if (pid == own_.ownPid) ++own_.heard;
+                                                           });
+    // What was sent before this follower listened is never heard: count from here.
+    std::lock_guard lock(ownMutex_);
+    own_.sent = own_.heard = 0;
 }
 
 std::vector<PlayerRecord> PostgresStore::rowsOf(std::string_view uid) {

@@ -33,6 +33,7 @@ public:
 
     void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
     void commit(std::span<const PlayerRecord> rows) override;
+    bool lastCommitFollowed() override;
     std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) override;
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
@@ -74,6 +75,16 @@ private:
     std::unique_ptr<pqxx::connection> console_;
 
     std::unique_ptr<NotificationFollower> follower_;
+
+    // This process's row messages: how many its writer connection (`ownPid`) sent, and how many
+    // of those the follower has handed on. A new writer connection or follower starts both again.
+    struct OwnMessages {
+        int ownPid = 0;
+        std::uint64_t sent = 0;
+        std::uint64_t heard = 0;
+    };
+    std::mutex ownMutex_;
+    OwnMessages own_;
 };
 
 }  // namespace vantrel::server

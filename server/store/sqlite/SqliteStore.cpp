@@ -166,15 +166,6 @@ constexpr const char* kPlayerColumns =
 
 std::int64_t wallClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
-// A LIKE pattern that finds `text` anywhere, its own % and _ taken literally.
-std::string containsPattern(std::string_view text) {
-    std::string out = "%";
-    for (char c : text) {
-        if (c == '%' || c == '_' || c == '\\') out += '\\';
-        out += c;
-    }
-    return out + "%";
-}
 
 // Every row of both bests, the claimed ones first.
 constexpr const char* kSelect =

@@ -33,7 +33,13 @@ public:
             it->second.username = r.username;
             if (r.best > it->second.best) it->second.best = r.best, it->second.reached = r.reached;
         }
+        if (afterCommit) afterCommit(batch);
     }
+    void follow(std::function<void(std::span<const PlayerRecord>)> rowsTo,
+                std::function<void(const std::string&)>) override {
+        onRows = std::move(rowsTo);
+    }
+    bool lastCommitFollowed() override { return followed; }
     std::vector<PlayerRecord> top(std::int32_t, int, bool) override { return {}; }
     std::size_t remove(std::string_view, std::optional<std::int32_t>) override { return 0; }
     bool healthy() override { return true; }
@@ -50,6 +56,10 @@ public:
     std::atomic<bool> failing = false;
     bool slow = false;
     std::atomic<int> commits = 0;
+    // A shared store: what its follower hands on, and when.
+    std::function<void(std::span<const PlayerRecord>)> onRows;
+    std::function<void(std::span<const PlayerRecord>)> afterCommit;
+    bool followed = false;
 };
 
 TEST(Leaderboard, AnswersWithTheStoredBestAndItsPlace) {
@@ -220,6 +230,29 @@ TEST(Leaderboard, CompletionsComeAfterTheCommitOneDeliveryPerBatch) {
     EXPECT_LT(deliveries, kSubmissions / 4);
     EXPECT_EQ(deliveries, store.commits + 1);  // and the failed batch's
     EXPECT_EQ(board.top(1, 100, 0).total, 50);
+}
+
+// On a shared store the follower may hand on this commit, and then another process's later one,
+// before the committer gets to its own rows: the later name is the database's and must stay.
+TEST(Leaderboard, ACommitTheFollowerAlreadyHandedOnKeepsTheLaterCommitsName) {
+    MemoryStore store;
+    Leaderboard board(store, 36000);
+    ASSERT_TRUE(store.onRows);
+    store.afterCommit = [&](std::span<const PlayerRecord> batch) {
+        store.onRows(batch);
+        PlayerRecord later = batch.front();
+        later.username = "Renamed elsewhere";
+        const PlayerRecord rows[] = {later};
+        store.onRows(rows);
+        store.followed = true;
+    };
+    const auto r = board.submit({1, "a", "Here", 10});
+    EXPECT_EQ(r.best, 10);
+    EXPECT_EQ(r.rank, 1);
+    const auto top = board.top(1, 5, 20);
+    ASSERT_EQ(top.entries.size(), 1u);
+    EXPECT_EQ(top.entries[0].username, "Renamed elsewhere");
+    EXPECT_EQ(top.total, 1);
 }
 
 TEST(Leaderboard, RefusesSubmissionsAfterStopping) {

@@ -180,6 +180,41 @@ TEST_F(PostgresStoreTest, EveryCommitReachesEveryFollowerInCommitOrder) {
     EXPECT_EQ(sideValue("SELECT COUNT(*) FROM players WHERE uid IN ('good', 'bad')"), "0");
 }
 
+// A store tells its committer once its own follower has handed on the whole of its last commit
+// (every message of a batch), and not before; another store's commits do not count for it.
+TEST_F(PostgresStoreTest, ACommitIsFollowedOnceItsOwnFollowerHandedOnEveryMessage) {
+    auto store = open(), other = open();
+    EXPECT_FALSE(store->lastCommitFollowed());  // nothing committed
+    std::vector<PlayerRecord> batch;
+    for (int i = 0; i < 300; ++i) batch.push_back({1, "u" + std::to_string(i), std::string(60, 'n'), i, i + 1});
+    store->commit(batch);
+    EXPECT_FALSE(store->lastCommitFollowed());  // nobody follows
+    Heard heard;
+    store->follow(heard.sink());
+    store->commit(batch);
+    ASSERT_EQ(heard.atLeast(300).size(), 300u);
+    const auto followed = [&] {
+        for (int waited = 0; waited < 2000; waited += 5) {
+            if (store->lastCommitFollowed()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        return false;
+    };
+    EXPECT_TRUE(followed());
+    other->commit(std::vector<PlayerRecord>{{1, "x", "X", 1, 900}});
+    ASSERT_EQ(heard.atLeast(301).size(), 301u);
+    EXPECT_TRUE(store->lastCommitFollowed());
+    // With the follower held up inside its delivery, the next commit stays unheard.
+    std::mutex gate;
+    std::unique_lock closed(gate);
+    store->follow([&](std::span<const PlayerRecord>) { std::lock_guard wait(gate); });
+    store->commit(std::vector<PlayerRecord>{{1, "y", "Y", 1, 901}});
+    EXPECT_FALSE(store->lastCommitFollowed());
+    closed.unlock();
+    EXPECT_TRUE(followed());
+    store->follow({});
+}
+
 TEST_F(PostgresStoreTest, OrderValuesAreUniqueAndIncreasingAcrossStores) {
     auto a = open(), b = open();
     std::vector<std::int64_t> fromA, fromB;
