@@ -67,6 +67,9 @@ TEST(GameAgainstServer, AfterTwoDeathsTheVerifiedBoardHoldsThePlayer) {
     EXPECT_EQ(top["highscore"][0]["score"], best);
     EXPECT_EQ(server.log().find(kTestPassword), std::string::npos);
     EXPECT_NE(server.log().find("POST /api/score/updatescore 200"), std::string::npos) << server.log();
+    // The access line follows the answer, which the board's change came before.
+    for (int i = 0; i < 200 && server.log().find("POST /api/score/replay 200") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_NE(server.log().find("POST /api/score/replay 200"), std::string::npos) << server.log();
 }
 
