@@ -33,6 +33,7 @@ TARGETS=(
   "records|json.dict||32768"
   "ads|json.dict||32768"
   "server|json.dict||8192"
+  "replay_head|replay.dict||4096"
   "ad_image||server/ads|65536"
   "text|||512"
   "textfile|||65536"

@@ -68,7 +68,9 @@ dpkg-deb -x "$sdeb" "$sroot"
 for f in usr/bin/vantrel-server usr/share/vantrel-server/ads/ads.json usr/share/vantrel-server/ads/house-ad.png \
          usr/share/vantrel-server/deploy/vantrel-nginx.conf "usr/share/vantrel-server/deploy/vantrel-server@.service" \
          usr/share/vantrel-server/deploy/server.env.example usr/share/vantrel-server/console/index.html \
-         usr/share/vantrel-server/console/app.js usr/share/vantrel-server/console/console.css; do
+         usr/share/vantrel-server/console/app.js usr/share/vantrel-server/console/console.css \
+         usr/libexec/vantrel-server/vantrel-verify usr/share/vantrel-server/assets/scene/game.json \
+         usr/share/vantrel-server/assets/fonts/DejaVuSans.ttf; do
     [ -s "$sroot/$f" ] || fail "the server package lacks $f"
 done
 grep -q '^ExecStart=/usr/bin/vantrel-server ' "$sroot/usr/share/vantrel-server/deploy/vantrel-server@.service" ||
@@ -101,8 +103,19 @@ get -o "$scratch/house-ad.png" "$base/ads/house-ad.png" || fail "the unpacked se
 cmp -s "$scratch/house-ad.png" "$sroot/usr/share/vantrel-server/ads/house-ad.png" ||
     fail "the served house ad is not the packaged one"
 get "$base/console/" | grep -q 'src="app.js"' || fail "the unpacked server does not serve its console's pages"
+# Its board is of verified bests: the packaged verifier, with the packaged game data, re-plays a
+# run of the built game to the score the built verifier gives it.
+grep -q "verifiers ($sroot/usr/libexec/vantrel-server/vantrel-verify" "$scratch/server.log" ||
+    fail "the unpacked server does not check replays with its own verifier: $(cat "$scratch/server.log")"
+"$(pwd)/$BUILD/vantrel" --headless --no-render --autoplay --frames 1200 --seed 4 --settings "$scratch/settings.json" \
+    --data-dir "$scratch/data-replay" --record "$scratch/run.vrpl" >/dev/null 2>&1 || fail "the built game recorded no run"
+expected=$("$(pwd)/$BUILD/vantrel-verify" <"$scratch/run.vrpl") || fail "the built verifier refused the run: $expected"
+reply=$(get -H @"$scratch/password-header" -H 'Content-Type: application/octet-stream' --data-binary @"$scratch/run.vrpl" \
+    "$base/api/score/replay?appId=1&uid=package-test&username=Packaged") || fail "the unpacked server did not take the replay"
+grep -q "\"best\":${expected#score }," <<<"$reply" ||
+    fail "the unpacked server's verified best is not the built verifier's $expected: $reply"
 kill -TERM "$server_pid"
 for _ in $(seq 100); do kill -0 "$server_pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$server_pid" 2>/dev/null && fail "the unpacked server did not stop on SIGTERM"
 wait "$server_pid" || fail "the unpacked server exited with code $? on SIGTERM"
-echo "package test: $(basename "$sdeb") installs, serves its ads and stops"
+echo "package test: $(basename "$sdeb") installs, serves its ads, verifies a replay and stops"

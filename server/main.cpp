@@ -1,7 +1,7 @@
 // vantrel-server: the score and ads server of the game.
 //
 //   vantrel-server [--bind ADDR] [--port N] [--db FILE|postgresql://...] [--ads FILE] [--max-score N]
-//                  [--operator-password-file FILE] ...
+//                  [--operator-password-file FILE] [--board claimed|verified] [--verifier PATH] ...
 //   vantrel-server top [--app N] [-n N] [--db FILE]
 //   vantrel-server remove UID [--app N] [--db FILE]
 //   vantrel-server backup OUT [--db FILE]
@@ -22,6 +22,7 @@
 #include "server/store/postgres/ConnectionString.h"
 #include "server/store/sqlite/FileLock.h"
 #include "server/store/sqlite/SqliteStore.h"
+#include "server/verify/VerifierPool.h"
 
 #include <CLI/CLI.hpp>
 #include <nlohmann/json.hpp>
@@ -33,13 +34,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <thread>
@@ -104,6 +110,50 @@ void raiseDescriptorLimit() {
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) say("warning: cannot raise the open-file limit");
 }
 
+// The verifier installed beside this executable: the package's libexec/vantrel-server, or a
+// build tree's top; empty when there is none.
+std::string defaultVerifier() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::path dir = fs::read_symlink("/proc/self/exe", ec).parent_path();
+    if (ec) return {};
+    for (const fs::path& p : {dir / "vantrel-verify", dir.parent_path() / "vantrel-verify",
+                              dir.parent_path() / "libexec/vantrel-server/vantrel-verify"})
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    return {};
+}
+
+struct Checks {
+    Ranking board = Ranking::Verified;
+    std::optional<std::string> verifier;  // unset: defaultVerifier(); "": none
+    VerifierPoolOptions pool;
+};
+
+// The pool of verifiers, or none (a claimed board may do without: its replays answer 503).
+std::unique_ptr<VerifierPool> startVerifiers(const Checks& checks) {
+    VerifierPoolOptions options = checks.pool;
+    options.log = say;
+    options.program = checks.verifier ? *checks.verifier : defaultVerifier();
+    if (options.program.empty()) {
+        if (checks.board == Ranking::Verified)
+            throw std::runtime_error("no verifier found beside the executable for the verified board: give "
+                                     "--verifier PATH, or --board claimed for a board of claimed scores");
+        say("replays: no verifier, none is checked (the board ranks claimed scores)");
+        return nullptr;
+    }
+#if defined(__SANITIZE_ADDRESS__)
+    // A sanitized verifier reserves terabytes of address space for its shadow memory.
+    options.limits.memoryBytes = 0;
+#endif
+    auto pool = std::make_unique<VerifierPool>(options);
+    say("replays: " + std::to_string(options.workers) + " verifiers (" + options.program + ", replay format " +
+        std::to_string(pool->info().format) + " of vantrel " + pool->info().gameVersion + "), " +
+        std::to_string(options.limits.cpu.count()) + " s of CPU, " +
+        (options.limits.memoryBytes ? std::to_string(options.limits.memoryBytes >> 20) + " MiB" : "no memory limit") +
+        ", " + std::to_string(options.limits.wall.count()) + " ms each; a queue of " + std::to_string(options.queue));
+    return pool;
+}
+
 struct ConsoleSettings {
     std::string passwordFile;
     int idleMinutes = 30;
@@ -111,7 +161,7 @@ struct ConsoleSettings {
 
 int serve(const ServiceOptions& base, const std::string& db, const std::string& dbPass,
           const std::string& adsFile, std::int32_t maxScore, const std::string& passwordFile,
-          const ConsoleSettings& consoleSettings) {
+          const ConsoleSettings& consoleSettings, const Checks& checks) {
     ServiceOptions options = base;
     options.password = readPassword(passwordFile);
     ConsoleOptions consoleOptions;
@@ -146,6 +196,10 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     if (!isPostgresLocation(db)) lock.emplace(db);
     auto store = openStore(db, dbPass);
     Leaderboard board(*store, maxScore, Leaderboard::kMaxBatch, say);
+    board.rankBy(checks.board);
+    say(std::string("board: ") + (checks.board == Ranking::Verified ? "verified" : "claimed") + " bests");
+    // Stopped (its processes killed) after the service, whose answers it gives.
+    const std::unique_ptr<VerifierPool> verifiers = startVerifiers(checks);
     AccessLog accessLog(stderr);
     Metrics metrics(board);
     std::optional<Console> console;
@@ -155,7 +209,7 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
         console.emplace(consoleOptions, board, *store, ads, metrics);
     }
     Service service(options, board, *store, ads, [&accessLog](std::string_view line) { accessLog.write(line); },
-                    {console ? &*console : nullptr, &metrics});
+                    {console ? &*console : nullptr, &metrics, verifiers.get()});
     if (!service.bind()) {
         say("cannot listen on " + options.bind + ":" + std::to_string(options.port));
         return 1;
@@ -172,6 +226,7 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
     say("listening on http://" + options.bind + ":" + std::to_string(service.port()));
     if (console) say("console: http://" + options.bind + ":" + std::to_string(service.port()) + "/console/");
     const bool ok = service.run();
+    if (verifiers) verifiers->stop();
     finished = true;
     pthread_kill(signals.native_handle(), SIGTERM);  // wakes the signal thread if still waiting
     signals.join();
@@ -184,9 +239,12 @@ int serve(const ServiceOptions& base, const std::string& db, const std::string& 
 
 int printTop(const std::string& db, const std::string& dbPass, std::int32_t app, int n) {
     auto store = openStore(db, dbPass);
-    int place = 0;
-    for (const PlayerRecord& r : store->top(app, n)) {
-        std::printf("%3d  %6d  %-20s  %s\n", ++place, r.best, r.username.c_str(), r.uid.c_str());
+    // Both boards: the verified bests (re-played replays) and the claimed ones (scores sent).
+    for (const bool verified : {true, false}) {
+        std::printf("%s%s bests\n", verified ? "" : "\n", verified ? "verified" : "claimed");
+        int place = 0;
+        for (const PlayerRecord& r : store->top(app, n, verified))
+            std::printf("%3d  %6d  %-20s  %s\n", ++place, r.best, r.username.c_str(), r.uid.c_str());
     }
     return 0;
 }
@@ -201,6 +259,10 @@ int removePlayer(const std::string& db, const std::string& dbPass, const std::st
                                                       std::string("cli ") + (user ? user->pw_name : "?"),
                                                       static_cast<std::int64_t>(std::time(nullptr)));
     const std::size_t n = outcome.before.size() - outcome.after.size();
+    // Both bests: what was claimed and what was verified.
+    for (const PlayerRecord& r : outcome.before)
+        if (!app || r.appId == *app)
+            std::printf("app %d  %-8s %6d  %s\n", r.appId, r.verified ? "verified" : "claimed", r.best, r.username.c_str());
     std::printf("removed %zu row%s\n", n, n == 1 ? "" : "s");
     return n > 0 ? 0 : 1;
 }
@@ -296,6 +358,30 @@ int main(int argc, char** argv) {
     app.add_option("--trusted-proxy", options.trustedProxies,
                    "address of a reverse proxy whose X-Forwarded-For names the client (repeatable)");
 
+    Checks checks;
+    // Half the cores at most: the connections and the writer keep the rest.
+    checks.pool.workers = std::clamp<std::size_t>(std::thread::hardware_concurrency() / 2, 1, 8);
+    app.add_option("--board", checks.board,
+                   "the best that top lists and ranks go by: verified (re-played replays) or claimed (the scores sent)")
+        ->transform(CLI::CheckedTransformer(std::map<std::string, Ranking>{{"claimed", Ranking::Claimed},
+                                                                           {"verified", Ranking::Verified}}))
+        ->default_str("verified");
+    app.add_option("--verifier", checks.verifier,
+                   "the replay verifier program (default: vantrel-verify installed beside the server; \"\": none)");
+    app.add_option("--verifiers", checks.pool.workers, "replays checked at once, each in a process of its own")
+        ->check(CLI::Range(1, 256))->capture_default_str();
+    app.add_option("--verify-queue", checks.pool.queue, "replays that may wait for a check (more: 503)")
+        ->check(CLI::Range(1, 100000))->capture_default_str();
+    std::int64_t cpuSeconds = checks.pool.limits.cpu.count();
+    std::size_t memoryMiB = checks.pool.limits.memoryBytes >> 20;
+    std::int64_t wallMs = checks.pool.limits.wall.count();
+    app.add_option("--verify-cpu-seconds", cpuSeconds, "CPU time one check may take")
+        ->check(CLI::Range(1, 3600))->capture_default_str();
+    app.add_option("--verify-memory-mb", memoryMiB, "address space of one check, MiB (0: no limit)")
+        ->check(CLI::Range(0, 1 << 20))->capture_default_str();
+    app.add_option("--verify-wall-ms", wallMs, "wall-clock time one check may take")
+        ->check(CLI::Range(100, 3'600'000))->capture_default_str();
+
     auto* top = app.add_subcommand("top", "print a board from the database");
     std::int32_t topApp = 1;
     int topN = 20;
@@ -328,8 +414,11 @@ int main(int argc, char** argv) {
         const std::string dbPass = dbPassword(dbPasswordFile);
         if (*top) return printTop(db, dbPass, topApp, topN);
         if (*remove) return removePlayer(db, dbPass, uid, removeApp);
+        checks.pool.limits.cpu = std::chrono::seconds(cpuSeconds);
+        checks.pool.limits.memoryBytes = memoryMiB << 20;
+        checks.pool.limits.wall = std::chrono::milliseconds(wallMs);
         return serve(options, db, dbPass, adsFile ? *adsFile : defaultAdsFile(), maxScore, passwordFile,
-                     consoleSettings);
+                     consoleSettings, checks);
     } catch (const std::exception& e) {
         say(e.what());
         return 1;

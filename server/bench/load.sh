@@ -8,6 +8,10 @@
 #   server/bench/load.sh [PLAYERS] [SECONDS]
 # BUILD (default build) names the build tree, so that one run can measure another build;
 # CONNECTIONS (default 64) sets wrk's connections; SERVER_ARGS adds server options.
+# REPLAY_RATE (default 0: none) posts that many recorded replays a second (the bot's runs of
+# 30 to 60 s, recorded first with the game) for the server to verify while the top five is
+# measured (server/bench/replay_loader.py). The board is of verified bests, seeded equal to the
+# claimed ones; SERVER_ARGS="--board claimed" measures the claimed board.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 PLAYERS=${1:-1000000}
@@ -21,7 +25,7 @@ CEILING_PORT=$((PORT + 1))
 if [ "$BUILD" = build ]; then
   bash scripts/install-deps.sh
   cmake -S . -B build -G Ninja >/dev/null
-  cmake --build build -j6 --target vantrel-server seed_board static_ceiling >/dev/null
+  cmake --build build -j6 --target vantrel-server vantrel-verify vantrel seed_board static_ceiling >/dev/null
 fi
 
 WORK=$(mktemp -d /tmp/vantrel-load-XXXXXX)
@@ -42,7 +46,17 @@ BENCH_PASSWORD=$(cat "$WORK/password")
 export BENCH_PLAYERS=$PLAYERS
 
 echo "seeding $PLAYERS players..."
-"./$BUILD/server/seed_board" "$WORK/scores.db" "$PLAYERS" >/dev/null
+"./$BUILD/server/seed_board" "$WORK/scores.db" "$PLAYERS" 1 seq both >/dev/null
+
+REPLAY_RATE=${REPLAY_RATE:-0}
+if [ "$REPLAY_RATE" != 0 ]; then
+  echo "recording the bot's runs..."
+  printf '{"scoreServerUrl": "http://127.0.0.1:0", "adsServerUrl": "http://127.0.0.1:0"}\n' > "$WORK/no-servers.json"
+  for seed in 1 2 3 4 5 6 7 8; do
+    "./$BUILD/vantrel" --headless --no-render --autoplay --frames $((1800 + seed * 225)) --seed "$seed" \
+      --settings "$WORK/no-servers.json" --data-dir "$WORK/game-$seed" --record "$WORK/run-$seed.vrpl" >/dev/null 2>&1
+  done
+fi
 
 # shellcheck disable=SC2086
 "./$BUILD/server/vantrel-server" --port "$PORT" --db "$WORK/scores.db" --password-file "$WORK/password" \
@@ -68,7 +82,18 @@ run_wrk() {  # name, wrk arguments...
   printf '%-12s %s\n' "$name" "$(summary < "$WORK/$name.txt")"
 }
 
+LOADER_PID=""
+if [ "$REPLAY_RATE" != 0 ]; then
+  python3 server/bench/replay_loader.py "$PORT" "$REPLAY_RATE" "$((SECONDS_EACH + 2))" "$WORK"/run-*.vrpl \
+    > "$WORK/replays.txt" &
+  LOADER_PID=$!
+  sleep 2  # the checks under way before the measure starts
+fi
 run_wrk "top five" -s server/bench/top.lua "http://127.0.0.1:$PORT"
+if [ -n "$LOADER_PID" ]; then
+  wait "$LOADER_PID"
+  cat "$WORK/replays.txt"
+fi
 run_wrk "submissions" -s server/bench/submit.lua "http://127.0.0.1:$PORT"
 echo "server memory after the runs: $(rss $SERVER_PID) (peak $(peak $SERVER_PID))"
 

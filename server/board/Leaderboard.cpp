@@ -71,9 +71,9 @@ void Leaderboard::load() {
     const auto fill = [&](const std::vector<PlayerRecord>& rows, std::size_t n) {
         for (std::size_t at = 0; at < n;) {
             std::size_t end = at + 1;
-            while (end < n && rows[end].appId == rows[at].appId) ++end;
-            const bool first = boards_.empty();
-            Board& board = boardOf(rows[at].appId);
+            while (end < n && rows[end].appId == rows[at].appId && rows[end].verified == rows[at].verified) ++end;
+            const bool first = boards_.empty() && verifiedBoards_.empty();
+            Board& board = boardOf(rows[at].appId, rows[at].verified);
             if (first) board.reserve(expected);
             board.applyAll(std::span<const PlayerRecord>(rows.data() + at, end - at));
             at = end;
@@ -128,7 +128,7 @@ void Leaderboard::load() {
     try {
         store_.loadAll([&](const PlayerRecord& row) {
             if (!banned_.empty() && banned_.count(row.uid)) {
-                bannedBests_[{row.appId, row.uid}] = std::clamp(row.best, 0, maxScore_);
+                bannedBest(row) = std::clamp(row.best, 0, maxScore_);
                 return;
             }
             if (n == kRun) handOver(false);
@@ -139,6 +139,7 @@ void Leaderboard::load() {
             // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
             r.best = std::clamp(row.best, 0, maxScore_);
             r.reached = row.reached;
+            r.verified = row.verified;
             nextReached_ = std::max(nextReached_, row.reached + 1);
         });
         if (n > 0) handOver(true);
@@ -156,17 +157,42 @@ void Leaderboard::applyStored(const PlayerRecord& row) {
     // A row above today's ceiling (the option was lowered) still counts, at the ceiling.
     const std::int32_t best = std::clamp(row.best, 0, maxScore_);
     if (!banned_.empty() && banned_.count(row.uid)) {
-        std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
+        std::int32_t& kept = bannedBest(row);
         kept = std::max(kept, best);
         return;
     }
-    boardOf(row.appId).apply(row.uid, row.username, best, row.reached);
+    boardOf(row.appId, row.verified).apply(row.uid, row.username, best, row.reached);
 }
 
-Board& Leaderboard::boardOf(std::int32_t appId) {
-    auto& slot = boards_[appId];
+std::int32_t& Leaderboard::bannedBest(const PlayerRecord& row) {
+    return (row.verified ? bannedVerifiedBests_ : bannedBests_)[{row.appId, row.uid}];
+}
+
+Board& Leaderboard::boardOf(std::int32_t appId, bool verified) {
+    auto& slot = (verified ? verifiedBoards_ : boards_)[appId];
     if (!slot) slot = std::make_unique<Board>(maxScore_);
     return *slot;
+}
+
+const Board* Leaderboard::rankingBoard(std::int32_t appId) const {
+    const auto& boards = ranking_ == Ranking::Verified ? verifiedBoards_ : boards_;
+    const auto it = boards.find(appId);
+    return it == boards.end() ? nullptr : it->second.get();
+}
+
+void Leaderboard::rankBy(Ranking ranking) {
+    std::unique_lock lock(boardsMutex_);
+    ranking_ = ranking;
+}
+
+std::optional<SubmitResult> Leaderboard::verifiedResult(std::int32_t appId, const std::string& uid) const {
+    std::shared_lock lock(boardsMutex_);
+    const auto it = verifiedBoards_.find(appId);
+    if (it == verifiedBoards_.end()) return std::nullopt;
+    const auto best = it->second->bestOf(uid);
+    if (!best) return std::nullopt;
+    const Board* ranked = rankingBoard(appId);
+    return SubmitResult{*best, ranked ? ranked->rankOf(*best) : 1, ranked ? ranked->total() : 0};
 }
 
 void Leaderboard::submit(Submission s, Completion done) {
@@ -201,10 +227,9 @@ void Leaderboard::deliverCompletionsWith(std::function<void(std::function<void()
 
 TopList Leaderboard::top(std::int32_t appId, std::size_t n, std::int64_t score) const {
     std::shared_lock lock(boardsMutex_);
-    auto it = boards_.find(appId);
-    if (it == boards_.end()) return {{}, 1, 0};
-    const Board& b = *it->second;
-    return {b.top(n), b.rankOf(score), b.total()};
+    const Board* b = rankingBoard(appId);
+    if (!b) return {{}, 1, 0};
+    return {b->top(n), b->rankOf(score), b->total()};
 }
 
 WriteHealth Leaderboard::writeHealth() {
@@ -320,7 +345,7 @@ bool Leaderboard::isBanned(const std::string& uid) const {
 std::map<std::int32_t, std::int64_t> Leaderboard::boardSizes() const {
     std::shared_lock lock(boardsMutex_);
     std::map<std::int32_t, std::int64_t> out;
-    for (const auto& [app, board] : boards_) out[app] = board->total();
+    for (const auto& [app, board] : ranking_ == Ranking::Verified ? verifiedBoards_ : boards_) out[app] = board->total();
     return out;
 }
 
@@ -350,8 +375,10 @@ std::optional<Leaderboard::ModerationResult> Leaderboard::runModeration(Moderati
 
 void Leaderboard::place(const std::string& uid, const std::vector<PlayerRecord>& rows, bool banned) {
     ++placements_;
-    for (auto& [app, board] : boards_) board->drop(uid);
-    std::erase_if(bannedBests_, [&](const auto& kv) { return kv.first.second == uid; });
+    for (auto* boards : {&boards_, &verifiedBoards_})
+        for (auto& [app, board] : *boards) board->drop(uid);
+    for (auto* kept : {&bannedBests_, &bannedVerifiedBests_})
+        std::erase_if(*kept, [&](const auto& kv) { return kv.first.second == uid; });
     if (banned) {
         banned_.insert(uid);
     } else {
@@ -386,8 +413,9 @@ void Leaderboard::refresh(const std::string& uid) {
         } else {
             place(uid, store_.rowsOf(uid), store_.isBanned(uid));
         }
-        for (const auto& [app, board] : boards_)
-            if (uid.empty() || board->topShort()) short_.push_back(app);
+        for (const auto* boards : {&boards_, &verifiedBoards_})
+            for (const auto& [app, board] : *boards)
+                if (uid.empty() || board->topShort()) short_.push_back(app);
     }
     // The leading entries of a board that lost one come back from the store's best rows. On a
     // large board that read takes a while (a scan, on SQLite: a second for ten million), so the
@@ -416,13 +444,17 @@ void Leaderboard::refill() {
         }
         bool again = false;
         try {
-            const auto rows = store_.players(app, 0, std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000), {});
+            const std::size_t wanted = std::min<std::size_t>(Board::kTopCapacity + bannedCount, 100000);
+            const auto rows = store_.players(app, 0, wanted, {});
+            const auto verified = store_.leadingVerified(app, wanted);
             std::unique_lock boards(boardsMutex_);
             // A player taken off since the read began may be among the rows read: read again.
             again = placements_ != epoch;
             if (!again) {
                 for (const PlayerRow& row : rows)
                     if (!row.banned) applyStored(row.record);
+                for (const PlayerRecord& row : verified)
+                    if (!banned_.count(row.uid)) applyStored(row);
             }
         } catch (const std::exception&) {
             // The store cannot be read now: the next moderation of this board tries again.
@@ -442,7 +474,7 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
         for (std::size_t i = 0; i < batch.size(); ++i) {
             Submission& s = batch[i].submission;
             rows.push_back({s.appId, std::move(s.uid), std::move(s.username), s.score,
-                            shared.empty() ? nextReached_++ : shared.at(i)});
+                            shared.empty() ? nextReached_++ : shared.at(i), s.verified});
         }
         store_.commit(rows);
     } catch (...) {
@@ -482,17 +514,19 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
         const bool followed = store_.lastCommitFollowed();
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const PlayerRecord& row = rows[i];
-            Board& b = boardOf(row.appId);
+            Board& b = boardOf(row.appId, row.verified);
+            const Board& ranked = boardOf(row.appId, ranking_ == Ranking::Verified);
             if (!banned_.empty() && banned_.count(row.uid)) {
                 // Answered as any: its best and the place that best would take.
-                std::int32_t& kept = bannedBests_[{row.appId, row.uid}];
+                std::int32_t& kept = bannedBest(row);
                 if (!followed) kept = std::max(kept, row.best);
-                answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{kept, b.rankOf(kept), b.total()}, {}});
+                answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{kept, ranked.rankOf(kept), ranked.total()}, {}});
                 continue;
             }
             if (!followed) b.apply(row);
+            // The row's own best, placed on the board the lists go by.
             const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
-            answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, b.rankOf(best), b.total()}, {}});
+            answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, ranked.rankOf(best), ranked.total()}, {}});
         }
     }
     return answers;

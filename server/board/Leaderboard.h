@@ -44,7 +44,12 @@ struct Submission {
     std::string uid;
     std::string username;  // already cleaned
     std::int32_t score = 0;  // within [0, maxScore]
+    bool verified = false;  // a replay's re-played score, for the verified best
 };
+
+// Which best of a player the top lists and ranks go by: the score it claims, or the best its
+// replays were re-played to.
+enum class Ranking { Claimed, Verified };
 
 struct SubmitResult {
     std::int32_t best = 0;  // the player's stored best after this submission
@@ -95,9 +100,16 @@ public:
     // Set it before submissions arrive, and reset it before what it posts to goes away.
     void deliverCompletionsWith(std::function<void(std::function<void()>)> deliver);
 
+    // The best that top() and rank go by; set before serving. Submissions of either kind keep
+    // both bests whatever it is.
+    void rankBy(Ranking ranking);
+    Ranking ranking() const { return ranking_; }
+
     // The first `n` entries of `appId` (an app nobody has played gives none), the place of
-    // `score` and the number of players.
+    // `score` and the number of players, on the board of ranking().
     TopList top(std::int32_t appId, std::size_t n, std::int64_t score) const;
+    // The player's verified best with its place on the board of ranking(); empty when none.
+    std::optional<SubmitResult> verifiedResult(std::int32_t appId, const std::string& uid) const;
 
     // Whether submissions can be stored now: the store's own word first, else the outcome of
     // the last commit. Asks the store each time (for PostgreSQL a round trip); any thread.
@@ -159,7 +171,11 @@ private:
     // Commits and applies `batch`; each completion with its outcome.
     std::vector<std::pair<Completion, SubmitOutcome>> writeBatch(std::vector<Pending>& batch);
     void load();  // under the exclusive lock, before the writer starts
-    Board& boardOf(std::int32_t appId);  // under an exclusive lock
+    Board& boardOf(std::int32_t appId, bool verified = false);  // under an exclusive lock
+    // The kept best of a banned player's row, of its kind; under an exclusive lock.
+    std::int32_t& bannedBest(const PlayerRecord& row);
+    // The board of ranking(), or none; under a lock.
+    const Board* rankingBoard(std::int32_t appId) const;
     void applyStored(const PlayerRecord& row);  // under an exclusive lock
     // Takes `now` as the write health, logging a turn from good to bad or back. Under healthMutex_.
     void report(const WriteHealth& now);
@@ -170,12 +186,15 @@ private:
 
     mutable std::shared_mutex boardsMutex_;
     std::map<std::int32_t, std::unique_ptr<Board>> boards_;
+    std::map<std::int32_t, std::unique_ptr<Board>> verifiedBoards_;
+    Ranking ranking_ = Ranking::Claimed;
     std::int64_t nextReached_ = 1;  // writer only
     bool following_ = false;  // the store delivers other processes' rows
     // Banned uids, and their bests by (app, uid) for the answers to their submissions. Under
     // boardsMutex_.
     std::unordered_set<std::string> banned_;
     std::map<std::pair<std::int32_t, std::string>, std::int32_t> bannedBests_;
+    std::map<std::pair<std::int32_t, std::string>, std::int32_t> bannedVerifiedBests_;
 
     std::uint64_t placements_ = 0;  // players placed anew, under boardsMutex_
 

@@ -39,13 +39,14 @@ export async function boardView() {
     h('td', {}, p.username, ' ', p.banned ? h('span', { class: 'badge banned' }, 'banned') : null),
     h('td', { class: 'uid' }, h('a', { href: '#/player/' + encodeURIComponent(p.uid) }, p.uid)),
     h('td', { class: 'num' }, p.best),
+    h('td', { class: 'num' }, p.verified ?? '—'),
     h('td', {}, when(p.firstAt)),
     h('td', {}, when(p.lastAt))));
   const table = h('table', { id: 'board' },
     h('thead', {}, h('tr', {},
       h('th', { class: 'num' }, 'Rank'), h('th', {}, 'Name'), h('th', {}, 'Uid'), h('th', { class: 'num' }, 'Best'),
-      h('th', {}, 'First submission'), h('th', {}, 'Last submission'))),
-    h('tbody', {}, rows.length ? rows : h('tr', {}, h('td', { colspan: 6 }, q ? 'Nobody found.' : 'Nobody has played yet.'))));
+      h('th', { class: 'num' }, 'Verified'), h('th', {}, 'First submission'), h('th', {}, 'Last submission'))),
+    h('tbody', {}, rows.length ? rows : h('tr', {}, h('td', { colspan: 7 }, q ? 'Nobody found.' : 'Nobody has played yet.'))));
 
   const pager = h('div', { class: 'pager' },
     h('button', { type: 'button', class: 'secondary', id: 'prev', disabled: offset === 0,

@@ -29,7 +29,7 @@ export async function playerView(uid) {
 
   const rows = data.rows.map((r) => h('tr', {},
     h('td', { class: 'num' }, r.appId), h('td', {}, r.username), h('td', { class: 'num' }, r.best),
-    h('td', { class: 'num' }, r.rank ?? '—'), h('td', {}, when(r.firstAt)), h('td', {}, when(r.lastAt))));
+    h('td', { class: 'num' }, r.verified ?? '—'), h('td', { class: 'num' }, r.rank ?? '—'), h('td', {}, when(r.firstAt)), h('td', {}, when(r.lastAt))));
   const name = h('input', { type: 'text', id: 'new-name', maxlength: 40, value: data.rows[0]?.username ?? '' });
 
   show(
@@ -37,8 +37,8 @@ export async function playerView(uid) {
       data.banned ? h('span', { class: 'badge banned', id: 'banned' }, 'banned: never ranked') : null),
     h('table', { id: 'player' },
       h('thead', {}, h('tr', {}, h('th', { class: 'num' }, 'App'), h('th', {}, 'Name'), h('th', { class: 'num' }, 'Best'),
-        h('th', { class: 'num' }, 'Rank'), h('th', {}, 'First submission'), h('th', {}, 'Last submission'))),
-      h('tbody', {}, rows.length ? rows : h('tr', {}, h('td', { colspan: 6 }, 'No scores stored.')))),
+        h('th', { class: 'num' }, 'Verified'), h('th', { class: 'num' }, 'Rank'), h('th', {}, 'First submission'), h('th', {}, 'Last submission'))),
+      h('tbody', {}, rows.length ? rows : h('tr', {}, h('td', { colspan: 7 }, 'No scores stored.')))),
     h('h2', {}, 'Moderation'),
     h('div', { class: 'card actions' },
       h('div', {}, h('label', { for: 'new-name' }, 'Name'), name),

@@ -137,6 +137,14 @@ void secure(Response& res, bool isApi) {
     res.headers.emplace_back("Cache-Control", isApi ? "no-store" : "no-cache");
 }
 
+// The place on the board the game's lists go by: on a verified board, that of the verified best
+// (none without one).
+Json rankOn(const Leaderboard& board, std::int32_t app, std::int32_t claimed,
+            const std::optional<SubmitResult>& verified) {
+    if (board.ranking() == Ranking::Verified) return verified ? Json(verified->rank) : Json();
+    return board.top(app, 0, claimed).rank;
+}
+
 }  // namespace
 
 struct Console::Call {
@@ -337,10 +345,12 @@ void Console::boardPage(Call& call) {
     Json players = Json::array();
     for (const PlayerRow& p : rows) {
         const PlayerRecord& r = p.record;
+        const auto verified = board_.verifiedResult(app, r.uid);
         players.push_back({{"uid", r.uid},
                            {"username", r.username},
                            {"best", r.best},
-                           {"rank", p.banned ? Json() : Json(board_.top(app, 0, r.best).rank)},
+                           {"verified", verified ? Json(verified->best) : Json()},
+                           {"rank", p.banned ? Json() : rankOn(board_, app, r.best, verified)},
                            {"banned", p.banned},
                            {"firstAt", p.firstAt},
                            {"lastAt", p.lastAt}});
@@ -361,10 +371,12 @@ void Console::playerPage(Call& call, const std::string& uid) {
     Json list = Json::array();
     for (const PlayerRow& p : rows) {
         const PlayerRecord& r = p.record;
+        const auto verified = board_.verifiedResult(r.appId, uid);
         list.push_back({{"appId", r.appId},
                         {"username", r.username},
                         {"best", r.best},
-                        {"rank", banned ? Json() : Json(board_.top(r.appId, 0, r.best).rank)},
+                        {"verified", verified ? Json(verified->best) : Json()},
+                        {"rank", banned ? Json() : rankOn(board_, r.appId, r.best, verified)},
                         {"firstAt", p.firstAt},
                         {"lastAt", p.lastAt}});
     }

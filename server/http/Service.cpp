@@ -5,6 +5,7 @@
 #include "protocol/ScoreMessages.h"
 #include "protocol/Wire.h"
 #include "server/http/Text.h"
+#include "server/verify/ReplayHeader.h"
 
 #include <algorithm>
 #include <cctype>
@@ -142,6 +143,61 @@ ParsedScore parseSubmission(const Request& req, std::int32_t maxScore) {
     return s;
 }
 
+// A uid from the query, checked as a submission's.
+std::string requiredUid(const Request& req) {
+    const auto uid = param(req, protocol::kUidKey);
+    if (!uid) throw Refusal{400, "\"uid\" is missing"};
+    if (uid->empty() || uid->size() > protocol::kMaxUidBytes || hasControl(*uid))
+        throw Refusal{400, "\"uid\" must be 1 to " + std::to_string(protocol::kMaxUidBytes) +
+                               " bytes without control characters"};
+    return std::string(*uid);
+}
+
+// The refusal a replay earns before any check: one no verifier could pass.
+ReplayHeader readReplayHead(std::string_view body, std::int32_t maxScore) {
+    ReplayHeader head;
+    try {
+        head = ReplayHeader::read(std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size()),
+                                  protocol::kMaxReplaySteps);
+    } catch (const ReplayHeaderError& e) {
+        if (e.kind() == ReplayHeaderError::Kind::OverLong) throw Refusal{422, e.what()};
+        throw Refusal{400, std::string("not a replay: ") + e.what()};
+    }
+    if (head.unranked) throw Refusal{422, "unranked: the tuning panel changed the rules of this run"};
+    if (head.score > maxScore) throw Refusal{422, overTheCeiling(maxScore)};
+    return head;
+}
+
+void requirePlayable(const ReplayHeader& head, const VerifierInfo& verifier) {
+    if (head.format != verifier.format || head.gameVersion != verifier.gameVersion)
+        throw Refusal{422, "a replay of format " + std::to_string(head.format) + " from vantrel " + head.gameVersion +
+                               "; this server checks format " + std::to_string(verifier.format) + " from vantrel " +
+                               verifier.gameVersion};
+}
+
+protocol::SendScoreResponseMessage scoreReply(const std::string& name, const SubmitResult& r) {
+    protocol::SendScoreResponseMessage message;
+    message.status = "OK";
+    message.username = name;
+    message.best = r.best;
+    message.rank = r.rank;
+    message.total = r.total;
+    return message;
+}
+
+// The answer to a submission whose batch failed.
+Response commitFailure(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const StoreError&) {
+        return refusal({503, "the score could not be stored"});
+    } catch (const Stopped&) {
+        return refusal({503, "the server is stopping"});
+    } catch (...) {
+        return refusal({500, "internal error"});
+    }
+}
+
 bool isApiPath(std::string_view path) { return path.starts_with("/api/") || path.starts_with("/DataService.svc/"); }
 
 }  // namespace
@@ -164,14 +220,17 @@ Service::Service(ServiceOptions options, Leaderboard& board, Store& store, const
       accessLog_(std::move(accessLog)),
       parts_(parts),
       perAddress_(options_.addressRate, options_.addressBurst),
-      perUid_(options_.uidRate, options_.uidBurst) {
+      perUid_(options_.uidRate, options_.uidBurst),
+      replaysPerUid_(options_.uidRate, options_.uidBurst) {
     if (options_.password.empty()) throw std::invalid_argument("the service password is empty");
     HttpLimits limits;
     limits.headerTimeout = std::chrono::milliseconds(options_.headerTimeoutMs);
     limits.bodyTimeout = std::chrono::milliseconds(options_.bodyTimeoutMs);
     limits.idleTimeout = std::chrono::milliseconds(options_.idleTimeoutMs);
-    // The largest body is a console's picture; each request gets its route's (bodyLimit()).
-    limits.maxBody = parts_.console ? std::max(options_.maxBody, Console::kMaxBody) : options_.maxBody;
+    // The largest body is a console's picture or a replay; each request gets its route's
+    // (bodyLimit()).
+    limits.maxBody = std::max(options_.maxBody, protocol::kMaxReplayBytes);
+    if (parts_.console) limits.maxBody = std::max(limits.maxBody, Console::kMaxBody);
     limits.bodyLimit = [this](std::string_view method, std::string_view path) { return bodyLimit(method, path); };
     limits.maxConnectionsPerAddress = options_.maxConnectionsPerAddress;
     limits.uncappedAddresses = options_.trustedProxies;
@@ -236,6 +295,7 @@ std::string Service::clientAddress(const Request& req) const {
 
 const Service::Route Service::kRoutes[] = {
     {"POST", protocol::kSubmitScorePath, false, false, &Service::submitScore},
+    {"POST", protocol::kReplayPath, false, false, &Service::submitReplay},
     {"GET", protocol::kTopListPath, false, false, &Service::topList},
     {"GET", protocol::kAdsListPath, false, false, &Service::adsList},
     {"GET", "/ads/", true, true, &Service::adImage},
@@ -300,27 +360,60 @@ void Service::submitScore(const Request& req, Responder reply) {
     try {
         // The worker goes back to the pool; the answer comes with the batch's commit.
         board_.submit(std::move(sub), [reply, name = std::move(name)](const SubmitOutcome& outcome) {
-            if (outcome.error) {
-                try {
-                    std::rethrow_exception(outcome.error);
-                } catch (const StoreError&) {
-                    return reply(refusal({503, "the score could not be stored"}));
-                } catch (const Stopped&) {
-                    return reply(refusal({503, "the server is stopping"}));
-                } catch (...) {
-                    return reply(refusal({500, "internal error"}));
-                }
-            }
-            protocol::SendScoreResponseMessage message;
-            message.status = "OK";
-            message.username = name;
-            message.best = outcome.result.best;
-            message.rank = outcome.result.rank;
-            message.total = outcome.result.total;
-            reply(jsonReply(200, message));
+            if (outcome.error) return reply(commitFailure(outcome.error));
+            reply(jsonReply(200, scoreReply(name, outcome.result)));
         });
     } catch (const Stopped&) {
         throw Refusal{503, "the server is stopping"};
+    }
+}
+
+void Service::submitReplay(const Request& req, Responder reply) {
+    const std::int32_t appId = servedAppId(req);
+    const std::string uid = requiredUid(req);
+    const std::string_view username = param(req, protocol::kUsernameKey).value_or("");
+    if (!isValidUtf8(username)) throw Refusal{400, "\"username\" is not valid UTF-8"};
+    const ReplayHeader head = readReplayHead(req.body, board_.maxScore());
+    if (!parts_.verifiers) throw Refusal{503, "this server checks no replays"};
+    requirePlayable(head, parts_.verifiers->info());
+    std::string name = cleanName(username, options_.maxNameChars);
+    // A run that cannot raise the verified best is not worth a check: the best as it stands.
+    if (const auto standing = board_.verifiedResult(appId, uid); standing && head.score <= standing->best)
+        return reply(jsonReply(200, scoreReply(name, *standing)));
+    if (!replaysPerUid_.allow(uid)) throw Refusal{429, "too many replays for this uid"};
+
+    std::vector<std::uint8_t> bytes(req.body.begin(), req.body.end());
+    const auto claimed = static_cast<std::int32_t>(head.score);
+    const bool queued = parts_.verifiers->submit(
+        std::move(bytes), [this, reply, appId, uid, name = std::move(name), claimed](const Verdict& verdict) {
+            switch (verdict.kind) {
+                case Verdict::Kind::Scored:
+                    break;
+                case Verdict::Kind::Refused:
+                    return reply(refusal({422, "the replay was refused: " + verdict.reason}));
+                case Verdict::Kind::OverLimit:
+                    return reply(refusal({422, verdict.reason}));
+                case Verdict::Kind::Failed:
+                    return reply(refusal({503, "the replay could not be checked"}));
+            }
+            if (verdict.score != claimed)
+                return reply(refusal({422, "the replay plays to " + std::to_string(verdict.score) + " points, not the " +
+                                               std::to_string(claimed) + " it claims"}));
+            Submission sub{appId, uid, name, verdict.score};
+            sub.verified = true;
+            try {
+                board_.submit(std::move(sub), [reply, name](const SubmitOutcome& outcome) {
+                    if (outcome.error) return reply(commitFailure(outcome.error));
+                    reply(jsonReply(200, scoreReply(name, outcome.result)));
+                });
+            } catch (const Stopped&) {
+                reply(refusal({503, "the server is stopping"}));
+            }
+        });
+    if (!queued) {
+        Response busy = refusal({503, "the replay checks are full; try again later"});
+        busy.headers.emplace_back("Retry-After", "1");
+        reply(std::move(busy));
     }
 }
 
@@ -392,6 +485,7 @@ void Service::console(const Request& req, Responder reply) {
 
 std::size_t Service::bodyLimit(std::string_view method, std::string_view path) const {
     if (parts_.console && method == "PUT" && path == "/console/api/ads/image") return Console::kMaxBody;
+    if (method == "POST" && path == protocol::kReplayPath) return protocol::kMaxReplayBytes;
     return options_.maxBody;
 }
 

@@ -5,6 +5,7 @@
 //
 // Routes (paths, keys and records in protocol/):
 //   POST /api/score/updatescore?appId=&uid=&username=&score=   body SendScore
+//   POST /api/score/replay?appId=&uid=&username=               body: the run's replay
 //   GET  /api/score/gethigherscore?appId=&topN=&score=
 //   GET  /DataService.svc/json/GetAdsList?AppId=
 //   GET  /ads/NAME      public
@@ -16,6 +17,14 @@
 // score routes serve only the app ids of ServiceOptions::apps (others: 404). A body is read as
 // JSON whatever its Content-Type says, and its fields never count as query parameters. Every
 // error is a JSON object {"error": "..."} (RefusalMessage) with a 4xx or 5xx status.
+//
+// A replay is read as far as its head before anything else (400 for one that is not a replay,
+// 422 for a run over-long, of another version than the verifier plays, or tuned), and checked
+// only when the score it claims is above the player's verified best; otherwise the answer is
+// the verified best as it stands. A check is queued for the VerifierPool (503 with Retry-After
+// when its queue is full) and answered once its verdict is in and, for a run that plays to its
+// claim, its verified best is committed: 200 with the submission's reply record, 422 for a
+// replay the verifier refused or cut at its limit, 503 when it could not be checked.
 #pragma once
 
 #include "protocol/Wire.h"
@@ -27,6 +36,7 @@
 #include "server/http/Metrics.h"
 #include "server/http/RateLimiter.h"
 #include "server/store/Store.h"
+#include "server/verify/VerifierPool.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -50,7 +60,7 @@ struct ServiceOptions {
     // the ad images and the console. A submission's answers (and a console's moderation's) are
     // written out from one of them per batch.
     std::size_t threads = 4;
-    std::size_t maxBody = 4096;  // every route but the console's picture upload (Console::kMaxBody)
+    std::size_t maxBody = 4096;  // every route but a replay (protocol::kMaxReplayBytes) and the console's picture upload (Console::kMaxBody)
     std::size_t maxNameChars = protocol::kMaxNameChars;
     double addressRate = 20, addressBurst = 60;  // requests per second per client address
     double uidRate = 1, uidBurst = 5;  // submissions per second per uid
@@ -72,6 +82,7 @@ struct ServiceOptions {
 struct ServiceParts {
     Console* console = nullptr;
     Metrics* metrics = nullptr;  // also counts every request
+    VerifierPool* verifiers = nullptr;  // checks the replays; none: the replay route answers 503
 };
 
 class Service {
@@ -107,6 +118,7 @@ private:
 
     // The handlers. Each throws a Refusal (Service.cpp) for input it refuses, before it replies.
     void submitScore(const Request& req, Responder reply);
+    void submitReplay(const Request& req, Responder reply);
     void topList(const Request& req, Responder reply);
     void adsList(const Request& req, Responder reply);
     void adImage(const Request& req, Responder reply);
@@ -137,6 +149,7 @@ private:
     ServiceParts parts_;
     RateLimiter perAddress_;
     RateLimiter perUid_;
+    RateLimiter replaysPerUid_;
     std::unique_ptr<HttpServer> http_;
     int port_ = 0;
 };

@@ -33,7 +33,10 @@ const char* actionName(Moderation::Kind kind) {
 
 std::string describeState(const std::vector<PlayerRecord>& rows, bool banned) {
     Json list = Json::array();
-    for (const PlayerRecord& r : rows) list.push_back({{"appId", r.appId}, {"username", r.username}, {"best", r.best}});
+    for (const PlayerRecord& r : rows) {
+        list.push_back({{"appId", r.appId}, {"username", r.username}, {"best", r.best}});
+        if (r.verified) list.back()["verified"] = true;
+    }
     // Names are the players' own text: kept as UTF-8, broken bytes replaced.
     return Json{{"rows", list}, {"banned", banned}}.dump(-1, ' ', false, Json::error_handler_t::replace);
 }

@@ -28,6 +28,7 @@ std::vector<PlayerRecord> Store::rowsOf(std::string_view) { return {}; }
 std::vector<std::string> Store::bannedUids() { return {}; }
 bool Store::isBanned(std::string_view) { return false; }
 std::vector<PlayerRow> Store::players(std::int32_t, std::size_t, std::size_t, std::string_view) { lacks("a console"); }
+std::vector<PlayerRecord> Store::leadingVerified(std::int32_t, std::size_t) { return {}; }
 std::vector<PlayerRow> Store::player(std::string_view) { lacks("a console"); }
 std::vector<AuditEntry> Store::audit(std::size_t, std::size_t) { lacks("an audit log"); }
 void Store::appendAudit(AuditEntry&) { lacks("an audit log"); }

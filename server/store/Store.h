@@ -34,6 +34,9 @@ struct PlayerRecord {
     // Orders equal bests: the smaller value reached its best first. Assigned by the server,
     // increasing across all apps; kept by the store as it is given.
     std::int64_t reached = 0;
+    // A verified best (a replay the verifier played to this score), kept apart from the
+    // claimed best of the same (appId, uid) under the same rules.
+    bool verified = false;
 
     bool operator==(const PlayerRecord&) const = default;
 };
@@ -60,6 +63,7 @@ public:
     virtual void loadAll(const std::function<void(const PlayerRecord&)>& visit) = 0;
 
     // Applies every row of `rows`, in order, in one transaction: a row for a new (appId, uid)
+    // (the claimed and the verified bests each by their own, as `verified` says)
     // is inserted as given; for a known one the name is replaced, and the best and `reached`
     // are replaced only when the row's best is higher, so a best never goes down (an equal
     // best keeps the smaller `reached`). Either all
@@ -72,11 +76,12 @@ public:
     // put an older name back over a newer one. False whenever it cannot be told.
     virtual bool lastCommitFollowed() { return false; }
 
-    // The best `n` rows of `appId`: highest best first, equal bests by smaller `reached`.
-    virtual std::vector<PlayerRecord> top(std::int32_t appId, int n) = 0;
+    // The best `n` rows of `appId`, of the claimed bests or of the verified ones: highest best
+    // first, equal bests by smaller `reached`.
+    virtual std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) = 0;
 
-    // Deletes the player `uid` from `appId`, or from every app when `appId` is empty.
-    // Returns the number of rows deleted.
+    // Deletes the player `uid` (both bests) from `appId`, or from every app when `appId` is
+    // empty. Returns the number of rows deleted.
     virtual std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) = 0;
 
     // True when the store answers a trivial query now.
@@ -137,6 +142,9 @@ public:
     // Players of `appId` in board order, `limit` from `offset`; with a `query`, only those whose
     // uid is the query or whose name contains it (letters in any case). Banned players too,
     // marked.
+    // The best `n` verified bests of `appId`, highest first (the leading entries of a verified
+    // board, read again after a moderation).
+    virtual std::vector<PlayerRecord> leadingVerified(std::int32_t appId, std::size_t n);
     virtual std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
                                            std::string_view query);
     // The uid's rows in every app.

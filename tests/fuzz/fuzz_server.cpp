@@ -3,7 +3,9 @@
 // input but the request around them is well formed (password, length), so the fuzzer spends its
 // time in the handlers instead of in the HTTP parser's first line. Route 4 sends the bytes raw.
 // Routes 5 to 8 are the operator console's API (GET, POST, PUT, DELETE below /console/api/),
-// signed in, with the session's token, over a copy of the ads folder.
+// signed in, with the session's token, over a copy of the ads folder. Route 9 posts a replay:
+// the harness has no verifiers, so what is tried is the route's own reading of the query and of
+// the replay's head.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -136,7 +138,7 @@ std::string request(const uint8_t* data, size_t size, const std::string& session
     const std::string query = rest.substr(0, cut);
     const std::string body = cut == std::string::npos ? "" : rest.substr(cut + 1);
     std::string line;
-    switch (data[0] % 9) {
+    switch (data[0] % 10) {
         case 0: line = "POST /api/score/updatescore?" + query; break;
         case 1: line = "GET /api/score/gethigherscore?" + query; break;
         case 2: line = "GET /DataService.svc/json/GetAdsList?" + query; break;
@@ -145,10 +147,11 @@ std::string request(const uint8_t* data, size_t size, const std::string& session
         case 5: line = "GET /console/api/" + query; break;
         case 6: line = "POST /console/api/" + query; break;
         case 7: line = "PUT /console/api/" + query; break;
-        default: line = "DELETE /console/api/" + query; break;
+        case 8: line = "DELETE /console/api/" + query; break;
+        default: line = "POST /api/score/replay?" + query; break;
     }
     return line + " HTTP/1.1\r\nHost: 127.0.0.1\r\nPassword: " + kHarnessPassword + "\r\n" +
-           (data[0] % 9 >= 5 ? session : "") + "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+           (data[0] % 10 >= 5 && data[0] % 10 <= 8 ? session : "") + "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
            std::to_string(body.size()) + "\r\n\r\n" + body;
 }
 
@@ -158,6 +161,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Harness harness;
     const std::string req = request(data, size, harness.session);
     // Raw bytes may stop short of a whole request, and the server then waits for the rest.
-    if (!req.empty()) exchange(harness.service->port(), req, data[0] % 9 == 4 ? 20 : 2000);
+    if (!req.empty()) exchange(harness.service->port(), req, data[0] % 10 == 4 ? 20 : 2000);
     return 0;
 }

@@ -139,7 +139,7 @@ class LayerChecker(unittest.TestCase):
             ("engine/codec/Image.cpp", "char* c = SDL_GetClipboardText();\n",
              "engine/codec/Image.cpp:4: uses SDL_GetClipboardText, which only engine/desktop/"),
             ("engine/platform/ShareSheet.cpp", "int p = fork();\n",
-             "engine/platform/ShareSheet.cpp:1: uses fork, which only engine/desktop/ tests/ server/tests/ tools/sweep/ may use"),
+             "engine/platform/ShareSheet.cpp:1: uses fork, which only engine/desktop/ tests/ server/tests/ tools/sweep/ server/verify/VerifierProcess.cpp may use"),
         ]
         for rel, text, expected in cases:
             with self.subTest(file=rel, planted=text.strip()):

@@ -11,6 +11,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -21,6 +22,7 @@ using postgres::connect;
 using postgres::kSelectPlayers;
 using postgres::readAll;
 using postgres::recordOf;
+using postgres::storedRecordOf;
 
 // Each entry brings the schema from version i to i + 1: the embedded store's table, and the
 // sequence that orders equal bests across every process.
@@ -40,6 +42,15 @@ constexpr std::array<const char*, PostgresStore::kSchemaVersion> kMigrations = {
     "CREATE TABLE console_sessions (key TEXT PRIMARY KEY, last_seen BIGINT NOT NULL);"
     "ALTER TABLE players ADD COLUMN first_at BIGINT NOT NULL DEFAULT 0,"
     "  ADD COLUMN last_at BIGINT NOT NULL DEFAULT 0;",
+    // The verified bests: what a replay was re-played to, and when (seconds since 1970).
+    "CREATE TABLE verified ("
+    "  app_id      INTEGER NOT NULL,"
+    "  uid         TEXT    NOT NULL,"
+    "  username    TEXT    NOT NULL,"
+    "  best        INTEGER NOT NULL,"
+    "  reached     BIGINT  NOT NULL,"
+    "  verified_at BIGINT  NOT NULL,"
+    "  PRIMARY KEY (app_id, uid));",
 };
 
 // Two moderations of one uid (from two processes) take turns.
@@ -53,6 +64,9 @@ constexpr const char* kUidRows =
     "SELECT p.app_id, p.uid, p.username, p.best, p.reached, p.first_at, p.last_at,"
     "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = p.uid) "
     "FROM apps JOIN players p ON p.app_id = apps.a AND p.uid = $1 ORDER BY p.app_id";
+// The uid's verified bests, one per app.
+constexpr const char* kUidVerifiedRows =
+    "SELECT app_id, uid, username, best, reached, true FROM verified WHERE uid = $1 ORDER BY app_id";
 
 constexpr const char* kPlayerColumns =
     "SELECT app_id, uid, username, best, reached, first_at, last_at,"
@@ -81,6 +95,16 @@ constexpr const char* kUpsert =
     "reached = CASE WHEN excluded.best > players.best THEN excluded.reached "
     "WHEN excluded.best = players.best THEN LEAST(players.reached, excluded.reached) "
     "ELSE players.reached END";
+// The same for the verified bests, with the time of the best.
+constexpr const char* kUpsertVerified =
+    "INSERT INTO verified (app_id, uid, username, best, reached, verified_at) "
+    "SELECT u.*, $6::bigint FROM unnest($1::integer[], $2::text[], $3::text[], $4::integer[], $5::bigint[]) AS u "
+    "ON CONFLICT (app_id, uid) DO UPDATE SET username = excluded.username, "
+    "best = GREATEST(verified.best, excluded.best), "
+    "reached = CASE WHEN excluded.best > verified.best THEN excluded.reached "
+    "WHEN excluded.best = verified.best THEN LEAST(verified.reached, excluded.reached) "
+    "ELSE verified.reached END, "
+    "verified_at = CASE WHEN excluded.best > verified.best THEN excluded.verified_at ELSE verified.verified_at END";
 
 // Array literals travel as ordinary bound parameters; inside them every element is quoted, so
 // the text stays data.
@@ -113,9 +137,9 @@ std::string numberArray(const std::vector<T>& items) {
 // all (an upsert may touch each row only once).
 std::vector<PlayerRecord> fold(std::span<const PlayerRecord> rows) {
     std::vector<PlayerRecord> out;
-    std::map<std::pair<std::int32_t, std::string_view>, std::size_t> at;
+    std::map<std::tuple<bool, std::int32_t, std::string_view>, std::size_t> at;
     for (const PlayerRecord& r : rows) {
-        auto [it, isNew] = at.try_emplace({r.appId, r.uid}, out.size());
+        auto [it, isNew] = at.try_emplace({r.verified, r.appId, r.uid}, out.size());
         if (isNew) {
             out.push_back(r);
             continue;
@@ -187,8 +211,8 @@ void PostgresStore::migrate() {
     }
     // Rows written without the sequence (an import, a board moved from SQLite) must not share
     // order values with the next submissions.
-    tx.exec("SELECT setval('players_reached', m) FROM (SELECT MAX(reached) AS m FROM players) AS s "
-            "WHERE m > (SELECT last_value FROM players_reached)");
+    tx.exec("SELECT setval('players_reached', m) FROM (SELECT GREATEST((SELECT MAX(reached) FROM players), "
+            "(SELECT MAX(reached) FROM verified)) AS m) AS s WHERE m > (SELECT last_value FROM players_reached)");
     tx.commit();
 }
 
@@ -199,22 +223,31 @@ void PostgresStore::loadAll(const std::function<void(const PlayerRecord&)>& visi
 void PostgresStore::commit(std::span<const PlayerRecord> rows) {
     if (rows.empty()) return;
     const std::vector<PlayerRecord> folded = fold(rows);
-    std::vector<std::int32_t> apps, bests;
-    std::vector<std::int64_t> reached;
-    std::vector<std::string_view> uids, names;
+    // The claimed bests' columns, then the verified ones'.
+    struct Columns {
+        std::vector<std::int32_t> apps, bests;
+        std::vector<std::int64_t> reached;
+        std::vector<std::string_view> uids, names;
+    } kinds[2];
     for (const PlayerRecord& r : folded) {
-        apps.push_back(r.appId);
-        uids.push_back(r.uid);
-        names.push_back(r.username);
-        bests.push_back(r.best);
-        reached.push_back(r.reached);
+        Columns& c = kinds[r.verified ? 1 : 0];
+        c.apps.push_back(r.appId);
+        c.uids.push_back(r.uid);
+        c.names.push_back(r.username);
+        c.bests.push_back(r.best);
+        c.reached.push_back(r.reached);
     }
     const std::vector<std::string> messages = postgres::rowMessages(folded);
     const std::string messageArray = textArray({messages.begin(), messages.end()});
     guarded(writer_, "writing a batch", [&] {
         pqxx::work tx(writer());
-        tx.exec_params(kUpsert, numberArray(apps), textArray(uids), textArray(names), numberArray(bests),
-                       numberArray(reached), static_cast<std::int64_t>(std::time(nullptr)));
+        const auto now = static_cast<std::int64_t>(std::time(nullptr));
+        for (int k = 0; k < 2; ++k) {
+            const Columns& c = kinds[k];
+            if (c.apps.empty()) continue;
+            tx.exec_params(k == 0 ? kUpsert : kUpsertVerified, numberArray(c.apps), textArray(c.uids),
+                           textArray(c.names), numberArray(c.bests), numberArray(c.reached), now);
+        }
         // Delivered to every listening process when, and only if, this transaction commits.
         tx.exec_params("SELECT pg_notify($1, m) FROM unnest($2::text[]) AS m", std::string(postgres::kRowsChannel),
                        messageArray);
@@ -233,13 +266,14 @@ bool PostgresStore::lastCommitFollowed() {
     return own_.sent > 0 && own_.heard >= own_.sent;
 }
 
-std::vector<PlayerRecord> PostgresStore::top(std::int32_t appId, int n) {
+std::vector<PlayerRecord> PostgresStore::top(std::int32_t appId, int n, bool verified) {
     std::vector<PlayerRecord> out;
     guarded(writer_, "reading the top list", [&] {
         pqxx::work tx(writer());
-        const pqxx::result r = tx.exec_params(
-            std::string(kSelectPlayers) + " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2", appId, n);
-        for (const auto& row : r) out.push_back(recordOf(row));
+        const pqxx::result r = tx.exec_params(std::string(verified ? postgres::kSelectVerified : kSelectPlayers) +
+                                                  " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2",
+                                              appId, n);
+        for (const auto& row : r) out.push_back(storedRecordOf(row));
         tx.commit();
     });
     return out;
@@ -249,10 +283,12 @@ std::size_t PostgresStore::remove(std::string_view uid, std::optional<std::int32
     std::size_t n = 0;
     guarded(writer_, "removing a player", [&] {
         pqxx::work tx(writer());
-        const pqxx::result r =
-            appId ? tx.exec_params("DELETE FROM players WHERE uid = $1 AND app_id = $2", std::string(uid), *appId)
-                  : tx.exec_params("DELETE FROM players WHERE uid = $1", std::string(uid));
-        n = static_cast<std::size_t>(r.affected_rows());
+        for (const char* table : {"players", "verified"}) {
+            const std::string del = std::string("DELETE FROM ") + table + " WHERE uid = $1";
+            const pqxx::result r = appId ? tx.exec_params(del + " AND app_id = $2", std::string(uid), *appId)
+                                         : tx.exec_params(del, std::string(uid));
+            n += static_cast<std::size_t>(r.affected_rows());
+        }
         tx.commit();
     });
     return n;
@@ -304,6 +340,7 @@ std::vector<PlayerRecord> PostgresStore::rowsOf(std::string_view uid) {
     guarded(writer_, "reading a player", [&] {
         pqxx::nontransaction tx(writer());
         for (const auto& row : tx.exec_params(kUidRows, std::string(uid))) out.push_back(recordOf(row));
+        for (const auto& row : tx.exec_params(kUidVerifiedRows, std::string(uid))) out.push_back(storedRecordOf(row));
     });
     return out;
 }
@@ -334,6 +371,7 @@ ModerationOutcome PostgresStore::moderate(const Moderation& m, const std::string
         pqxx::work tx(writer());
         tx.exec_params("SELECT pg_advisory_xact_lock($1, hashtext($2))", kModerationLockSpace, uid);
         for (const auto& row : tx.exec_params(kUidRows, uid)) out.before.push_back(recordOf(row));
+        for (const auto& row : tx.exec_params(kUidVerifiedRows, uid)) out.before.push_back(storedRecordOf(row));
         out.bannedBefore = tx.exec_params("SELECT 1 FROM bans WHERE uid = $1", uid).size() > 0;
         out.after = moderated(m, out.before);
         out.bannedAfter = m.kind == Moderation::Kind::Ban     ? true
@@ -342,13 +380,15 @@ ModerationOutcome PostgresStore::moderate(const Moderation& m, const std::string
         if (!out.changed()) return;
         for (const PlayerRecord& r : out.before) {
             if (m.appId && *m.appId != r.appId) continue;
+            // The claimed and the verified best alike.
+            const std::string table = r.verified ? "verified" : "players";
             if (m.kind == Moderation::Kind::Remove) {
-                tx.exec_params("DELETE FROM players WHERE app_id = $1 AND uid = $2", r.appId, uid);
+                tx.exec_params("DELETE FROM " + table + " WHERE app_id = $1 AND uid = $2", r.appId, uid);
             } else if (m.kind == Moderation::Kind::Reset) {
-                tx.exec_params("UPDATE players SET best = 0 WHERE app_id = $1 AND uid = $2", r.appId, uid);
+                tx.exec_params("UPDATE " + table + " SET best = 0 WHERE app_id = $1 AND uid = $2", r.appId, uid);
             } else if (m.kind == Moderation::Kind::Rename) {
-                tx.exec_params("UPDATE players SET username = $1 WHERE app_id = $2 AND uid = $3", m.username, r.appId,
-                               uid);
+                tx.exec_params("UPDATE " + table + " SET username = $1 WHERE app_id = $2 AND uid = $3", m.username,
+                               r.appId, uid);
             }
         }
         if (m.kind == Moderation::Kind::Ban)
@@ -374,6 +414,18 @@ void PostgresStore::onConsole(const char* what, F&& f) {
         if (!console_ || !console_->is_open()) console_ = connect(conninfo_);
         f(*console_);
     });
+}
+
+std::vector<PlayerRecord> PostgresStore::leadingVerified(std::int32_t appId, std::size_t n) {
+    std::vector<PlayerRecord> out;
+    onConsole("reading the verified board", [&](pqxx::connection& c) {
+        pqxx::nontransaction tx(c);
+        for (const auto& row : tx.exec_params(std::string(postgres::kSelectVerified) +
+                                                  " WHERE app_id = $1 ORDER BY best DESC, reached ASC LIMIT $2",
+                                              appId, static_cast<std::int64_t>(n)))
+            out.push_back(storedRecordOf(row));
+    });
+    return out;
 }
 
 std::vector<PlayerRow> PostgresStore::players(std::int32_t appId, std::size_t offset, std::size_t limit,

@@ -34,7 +34,7 @@ public:
     void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
     void commit(std::span<const PlayerRecord> rows) override;
     bool lastCommitFollowed() override;
-    std::vector<PlayerRecord> top(std::int32_t appId, int n) override;
+    std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) override;
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
     std::vector<std::int64_t> claimOrder(std::size_t n) override;
@@ -47,6 +47,7 @@ public:
     bool isBanned(std::string_view uid) override;
     std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
                                    std::string_view query) override;
+    std::vector<PlayerRecord> leadingVerified(std::int32_t appId, std::size_t n) override;
     std::vector<PlayerRow> player(std::string_view uid) override;
     std::vector<AuditEntry> audit(std::size_t offset, std::size_t limit) override;
     void appendAudit(AuditEntry& entry) override;
@@ -54,7 +55,7 @@ public:
     bool touchSession(std::string_view key, std::int64_t now, std::int64_t idle) override;
     void closeSession(std::string_view key) override;
 
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
 private:
     pqxx::connection& writer();  // reconnects after a lost connection

@@ -1,5 +1,6 @@
 // Committed rows as they travel between the server processes of one database: NOTIFY messages
-// on one channel, each a JSON array of [appId, uid, username, best, reached] rows. PostgreSQL
+// on one channel, each a JSON array of [appId, uid, username, best, reached] rows; a verified
+// best has a sixth element, 1 (a server that reads five only skips it). PostgreSQL
 // delivers a transaction's messages to every listener only when it commits, and in commit
 // order.
 #pragma once

@@ -8,6 +8,7 @@
 #include <array>
 #include <chrono>
 #include <ctime>
+#include <optional>
 
 namespace vantrel::server {
 namespace {
@@ -75,6 +76,7 @@ public:
         assignText(2, r.username);
         r.best = static_cast<std::int32_t>(integer(3));
         r.reached = integer(4);
+        r.verified = false;
     }
 
     PlayerRow playerRow() const {
@@ -134,6 +136,16 @@ constexpr std::array<const char*, SqliteStore::kSchemaVersion> kMigrations = {
     "CREATE TABLE console_sessions (key TEXT PRIMARY KEY, last_seen INTEGER NOT NULL) WITHOUT ROWID;"
     "ALTER TABLE players ADD COLUMN first_at INTEGER NOT NULL DEFAULT 0;"
     "ALTER TABLE players ADD COLUMN last_at INTEGER NOT NULL DEFAULT 0;",
+    // The verified bests: what a replay was re-played to, and when (seconds since 1970).
+    "CREATE TABLE verified ("
+    "  app_id      INTEGER NOT NULL,"
+    "  uid         TEXT    NOT NULL,"
+    "  username    TEXT    NOT NULL,"
+    "  best        INTEGER NOT NULL,"
+    "  reached     INTEGER NOT NULL,"
+    "  verified_at INTEGER NOT NULL,"
+    "  PRIMARY KEY (app_id, uid)"
+    ") WITHOUT ROWID;",
 };
 
 // The apps that have players, each found by a seek on the key: a lookup of one uid in each
@@ -144,6 +156,9 @@ constexpr const char* kUidRows =
     "SELECT p.app_id, p.uid, p.username, p.best, p.reached, p.first_at, p.last_at,"
     "  EXISTS (SELECT 1 FROM bans WHERE bans.uid = p.uid) "
     "FROM apps JOIN players p ON p.app_id = apps.a AND p.uid = ? ORDER BY p.app_id";
+// The uid's verified bests, one per app (a table a player with a replay is in, far smaller).
+constexpr const char* kUidVerifiedRows =
+    "SELECT app_id, uid, username, best, reached, 1 FROM verified WHERE uid = ? ORDER BY app_id";
 
 constexpr const char* kPlayerColumns =
     "SELECT app_id, uid, username, best, reached, first_at, last_at,"
@@ -152,7 +167,23 @@ constexpr const char* kPlayerColumns =
 std::int64_t wallClock() { return static_cast<std::int64_t>(std::time(nullptr)); }
 
 
-constexpr const char* kSelect = "SELECT app_id, uid, username, best, reached FROM players";
+// Every row of both bests, the claimed ones first.
+constexpr const char* kSelect =
+    "SELECT app_id, uid, username, best, reached, 0 FROM players "
+    "UNION ALL SELECT app_id, uid, username, best, reached, 1 FROM verified";
+
+// The same rule for either best: the name follows the latest row, the best only rises.
+std::string upsertInto(const char* table, const char* extraColumn, const char* extraValue) {
+    return std::string("INSERT INTO ") + table + " (app_id, uid, username, best, reached" + extraColumn +
+           ") VALUES (?, ?, ?, ?, ?" + extraValue + ") ON CONFLICT (app_id, uid) DO UPDATE SET "
+           "username = excluded.username, best = MAX(best, excluded.best), "
+           "reached = CASE WHEN excluded.best > best THEN excluded.reached "
+           "WHEN excluded.best = best THEN MIN(reached, excluded.reached) "
+           "ELSE reached END" + (std::string_view(extraColumn).find("verified_at") != std::string_view::npos
+                                     ? ", verified_at = CASE WHEN excluded.best > best THEN excluded.verified_at "
+                                       "ELSE verified_at END"
+                                     : ", last_at = excluded.last_at");
+}
 
 }  // namespace
 
@@ -240,6 +271,7 @@ void SqliteStore::loadAll(const std::function<void(const PlayerRecord&)>& visit)
     PlayerRecord row;
     while (q.step()) {
         q.fill(row);
+        row.verified = q.integer(5) != 0;
         visit(row);
     }
 }
@@ -250,16 +282,13 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     const std::int64_t now = wallClock();
     exec(db_, "BEGIN IMMEDIATE");
     try {
-        Statement upsert(db_,
-                         "INSERT INTO players (app_id, uid, username, best, reached, first_at, last_at) "
-                         "VALUES (?, ?, ?, ?, ?, ?6, ?6) ON CONFLICT (app_id, uid) DO UPDATE SET "
-                         "username = excluded.username, best = MAX(best, excluded.best), "
-                         "last_at = excluded.last_at, "
-                         "reached = CASE WHEN excluded.best > best THEN excluded.reached "
-                         "WHEN excluded.best = best THEN MIN(reached, excluded.reached) "
-                         "ELSE reached END");
+        Statement claimed(db_, upsertInto("players", ", first_at, last_at", ", ?6, ?6").c_str());
+        std::optional<Statement> verified;
         for (const PlayerRecord& r : rows) {
-            upsert.bind(1, r.appId).bind(2, r.uid).bind(3, r.username).bind(4, r.best).bind(5, r.reached).bind(6, now);
+            if (r.verified && !verified) verified.emplace(db_, upsertInto("verified", ", verified_at", ", ?6").c_str());
+            Statement& upsert = r.verified ? *verified : claimed;
+            upsert.bind(1, r.appId).bind(2, r.uid).bind(3, r.username).bind(4, r.best).bind(5, r.reached);
+            upsert.bind(6, now);
             upsert.step();
             upsert.reset();
         }
@@ -272,22 +301,38 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
 }
 
-std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n) {
-    Statement q(db_, (std::string(kSelect) +
+std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n, bool verified) {
+    Statement q(db_, (std::string("SELECT app_id, uid, username, best, reached, ") + (verified ? "1" : "0") +
+                      " FROM " + (verified ? "verified" : "players") +
                       " WHERE app_id = ? ORDER BY best DESC, reached ASC LIMIT ?").c_str());
     q.bind(1, appId).bind(2, n);
     std::vector<PlayerRecord> out;
-    while (q.step()) out.push_back(q.record());
+    while (q.step()) {
+        out.push_back(q.record());
+        out.back().verified = verified;
+    }
     return out;
 }
 
 std::size_t SqliteStore::remove(std::string_view uid, std::optional<std::int32_t> appId) {
-    if (appId) {
-        Statement(db_, "DELETE FROM players WHERE uid = ? AND app_id = ?").bind(1, uid).bind(2, *appId).step();
-    } else {
-        Statement(db_, "DELETE FROM players WHERE uid = ?").bind(1, uid).step();
+    // Both bests go, in one transaction.
+    exec(db_, "BEGIN IMMEDIATE");
+    std::size_t n = 0;
+    try {
+        for (const char* table : {"players", "verified"}) {
+            const std::string where = std::string("DELETE FROM ") + table + " WHERE uid = ?" + (appId ? " AND app_id = ?" : "");
+            Statement del(db_, where.c_str());
+            del.bind(1, uid);
+            if (appId) del.bind(2, *appId);
+            del.step();
+            n += static_cast<std::size_t>(sqlite3_changes(db_));
+        }
+        exec(db_, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
     }
-    return static_cast<std::size_t>(sqlite3_changes(db_));
+    return n;
 }
 
 void SqliteStore::backupTo(const std::string& path) {
@@ -296,7 +341,7 @@ void SqliteStore::backupTo(const std::string& path) {
 
 std::size_t SqliteStore::rowCountHint() {
     // SQLite counts a table's rows from its pages' headers: some 0.3 s for ten million.
-    Statement q(db_, "SELECT COUNT(*) FROM players");
+    Statement q(db_, "SELECT (SELECT COUNT(*) FROM players) + (SELECT COUNT(*) FROM verified)");
     return q.step() ? static_cast<std::size_t>(q.integer(0)) : 0;
 }
 
@@ -329,6 +374,12 @@ std::vector<PlayerRecord> SqliteStore::rowsOf(std::string_view uid) {
     Statement q(db_, kUidRows);
     q.bind(1, uid);
     while (q.step()) out.push_back(q.record());
+    Statement v(db_, kUidVerifiedRows);
+    v.bind(1, uid);
+    while (v.step()) {
+        out.push_back(v.record());
+        out.back().verified = true;
+    }
     return out;
 }
 
@@ -366,12 +417,16 @@ ModerationOutcome SqliteStore::moderate(const Moderation& m, const std::string& 
         }
         for (const PlayerRecord& r : out.before) {
             if (m.appId && *m.appId != r.appId) continue;
+            // The claimed and the verified best alike.
+            const std::string table = r.verified ? "verified" : "players";
             if (m.kind == Moderation::Kind::Remove) {
-                Statement(db_, "DELETE FROM players WHERE app_id = ? AND uid = ?").bind(1, r.appId).bind(2, r.uid).step();
+                Statement(db_, ("DELETE FROM " + table + " WHERE app_id = ? AND uid = ?").c_str())
+                    .bind(1, r.appId).bind(2, r.uid).step();
             } else if (m.kind == Moderation::Kind::Reset) {
-                Statement(db_, "UPDATE players SET best = 0 WHERE app_id = ? AND uid = ?").bind(1, r.appId).bind(2, r.uid).step();
+                Statement(db_, ("UPDATE " + table + " SET best = 0 WHERE app_id = ? AND uid = ?").c_str())
+                    .bind(1, r.appId).bind(2, r.uid).step();
             } else if (m.kind == Moderation::Kind::Rename) {
-                Statement(db_, "UPDATE players SET username = ? WHERE app_id = ? AND uid = ?")
+                Statement(db_, ("UPDATE " + table + " SET username = ? WHERE app_id = ? AND uid = ?").c_str())
                     .bind(1, m.username).bind(2, r.appId).bind(3, r.uid).step();
             }
         }
@@ -403,6 +458,19 @@ std::vector<PlayerRow> SqliteStore::players(std::int32_t appId, std::size_t offs
     if (!query.empty()) q.bind(4, query).bind(5, containsPattern(query));
     std::vector<PlayerRow> out;
     while (q.step()) out.push_back(q.playerRow());
+    return out;
+}
+
+std::vector<PlayerRecord> SqliteStore::leadingVerified(std::int32_t appId, std::size_t n) {
+    std::lock_guard lock(consoleMutex_);
+    Statement q(console_, "SELECT app_id, uid, username, best, reached FROM verified WHERE app_id = ? "
+                          "ORDER BY best DESC, reached ASC LIMIT ?");
+    q.bind(1, appId).bind(2, static_cast<std::int64_t>(n));
+    std::vector<PlayerRecord> out;
+    while (q.step()) {
+        out.push_back(q.record());
+        out.back().verified = true;
+    }
     return out;
 }
 

@@ -32,7 +32,7 @@ public:
 
     void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
     void commit(std::span<const PlayerRecord> rows) override;
-    std::vector<PlayerRecord> top(std::int32_t appId, int n) override;
+    std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) override;
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
     WriteHealth writeHealth() override;
@@ -48,6 +48,7 @@ public:
     bool isBanned(std::string_view uid) override;
     std::vector<PlayerRow> players(std::int32_t appId, std::size_t offset, std::size_t limit,
                                    std::string_view query) override;
+    std::vector<PlayerRecord> leadingVerified(std::int32_t appId, std::size_t n) override;
     std::vector<PlayerRow> player(std::string_view uid) override;
     std::vector<AuditEntry> audit(std::size_t offset, std::size_t limit) override;
     void appendAudit(AuditEntry& entry) override;
@@ -60,7 +61,7 @@ public:
     void backupTo(const std::string& path);
 
     // The schema version this build writes.
-    static constexpr int kSchemaVersion = 2;
+    static constexpr int kSchemaVersion = 3;
 
 private:
     struct FileIdentity {

@@ -40,7 +40,7 @@ public:
         onRows = std::move(rowsTo);
     }
     bool lastCommitFollowed() override { return followed; }
-    std::vector<PlayerRecord> top(std::int32_t, int) override { return {}; }
+    std::vector<PlayerRecord> top(std::int32_t, int, bool) override { return {}; }
     std::size_t remove(std::string_view, std::optional<std::int32_t>) override { return 0; }
     bool healthy() override { return true; }
     WriteHealth writeHealth() override {

@@ -7,7 +7,9 @@
 #include "support/TempDir.h"
 #include "tests/support/RunExe.h"
 
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace vantrel::server {
 namespace {
@@ -18,7 +20,7 @@ using testing::kTestPassword;
 using testing::ServerProcess;
 using testing::TempDir;
 
-TEST(GameAgainstServer, AfterTwoDeathsTheBoardHoldsThePlayer) {
+TEST(GameAgainstServer, AfterTwoDeathsTheVerifiedBoardHoldsThePlayer) {
     TempDir dir;
     ServerProcess server(dir, {"--db", dir.file("scores.db"), "--ads", "", "--address-rate", "0"},
                          {{"VANTREL_SERVICE_PASSWORD", kTestPassword}});
@@ -47,17 +49,28 @@ TEST(GameAgainstServer, AfterTwoDeathsTheBoardHoldsThePlayer) {
     const int firstRun = Json::parse(firstFile)["game"]["bestScore"].get<int>();
     ASSERT_GT(firstRun, 0) << "the first run must score for the board to show it";
 
-    // Each death submitted the best including its own run: the board holds the better of the two.
+    // Each death posted its run's replay after the score; the board, of verified bests (the
+    // default), holds the better of the two runs once the server has re-played it, which it
+    // may still be doing as the game ends.
     const int best = end["game"]["bestScore"].get<int>();
     ASSERT_GE(best, firstRun);
-    auto r = server.client().Get("/api/score/gethigherscore?appId=1&topN=5&score=0", gameHeaders());
-    ASSERT_TRUE(r);
-    const Json top = Json::parse(r->body);
+    Json top;
+    for (int i = 0; i < 500; ++i) {
+        auto r = server.client().Get("/api/score/gethigherscore?appId=1&topN=5&score=0", gameHeaders());
+        ASSERT_TRUE(r);
+        top = Json::parse(r->body);
+        if (!top["highscore"].empty() && top["highscore"][0]["score"] == best) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     ASSERT_EQ(top["total"], 1) << top.dump() << "\n" << server.log();
     ASSERT_EQ(top["highscore"].size(), 1u);
     EXPECT_EQ(top["highscore"][0]["score"], best);
     EXPECT_EQ(server.log().find(kTestPassword), std::string::npos);
     EXPECT_NE(server.log().find("POST /api/score/updatescore 200"), std::string::npos) << server.log();
+    // The access line follows the answer, which the board's change came before.
+    for (int i = 0; i < 200 && server.log().find("POST /api/score/replay 200") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_NE(server.log().find("POST /api/score/replay 200"), std::string::npos) << server.log();
 }
 
 // The shipped ads file: a new player's title screen shows the house ad that the server serves.

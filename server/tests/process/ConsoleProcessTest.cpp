@@ -101,7 +101,7 @@ protected:
 // The command line cannot reach a server's memory; it commits the removal with its audit row,
 // and the server hears of it (the audit log polled on SQLite, a message on PostgreSQL).
 TEST_P(ConsoleOnStore, TheCommandLinesRemoveReachesTheRunningServerWithinASecond) {
-    ServerProcess server(dir_, {"--db", location_, "--ads", "", "--address-rate", "0", "--uid-rate", "0"},
+    ServerProcess server(dir_, {"--db", location_, "--ads", "", "--address-rate", "0", "--uid-rate", "0", "--board", "claimed"},
                          environment({{"VANTREL_OPERATOR_PASSWORD", kOperatorPassword}}));
     ASSERT_TRUE(server.listening()) << server.log();
     auto c = server.client();
@@ -135,7 +135,7 @@ TEST(ConsoleProcess, TheOperatorPasswordComesFromAFileOrTheEnvironmentAndNeverFr
     const std::string file = dir.file("operator-password");
     std::ofstream(file) << kOperatorPassword << "\n";
     ::chmod(file.c_str(), 0600);
-    const std::vector<std::string> base = {"--db", dir.file("scores.db"), "--ads", "", "--address-rate", "0"};
+    const std::vector<std::string> base = {"--db", dir.file("scores.db"), "--ads", "", "--address-rate", "0", "--board", "claimed"};
     const auto with = [&](std::vector<std::string> extra) {
         std::vector<std::string> a = base;
         a.insert(a.end(), extra.begin(), extra.end());
@@ -187,7 +187,7 @@ TEST(ConsoleOnTwoInstances, ModerationReachesBothWithinASecondAndSessionsHoldOnE
     TempDir dir;
     const std::string db = PgCluster::shared().freshDatabase();
     const auto env = environment({{"VANTREL_OPERATOR_PASSWORD", kOperatorPassword}, {"PGPASSWORD", PgCluster::kPassword}});
-    const std::vector<std::string> args = {"--db", db, "--ads", "", "--address-rate", "0", "--uid-rate", "0"};
+    const std::vector<std::string> args = {"--db", db, "--ads", "", "--address-rate", "0", "--uid-rate", "0", "--board", "claimed"};
     ServerProcess a(dir, args, env), b(dir, args, env);
     ASSERT_TRUE(a.listening() && b.listening()) << a.log() << b.log();
     for (const auto& [uid, score] : std::vector<std::pair<std::string, int>>{{"x", 300}, {"y", 200}, {"z", 100}}) {

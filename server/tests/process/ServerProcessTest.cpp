@@ -46,8 +46,9 @@ std::map<std::string, std::string> passwordEnv() {
     return env;
 }
 
+// A board of the scores sent: these cases are about the submissions themselves.
 std::vector<std::string> serveArgs(const std::string& location) {
-    return {"--db", location, "--ads", "", "--address-rate", "0", "--uid-rate", "0"};
+    return {"--db", location, "--ads", "", "--address-rate", "0", "--uid-rate", "0", "--board", "claimed"};
 }
 std::vector<std::string> serveArgs(const TempDir& dir) { return serveArgs(dir.file("scores.db")); }
 

@@ -80,9 +80,10 @@ protected:
         ::chmod(dbPasswordFile_.c_str(), 0600);
     }
 
-    // The instance's command line; `extra` may name another --db.
+    // The instance's command line, for a board of the scores sent; `extra` may name another --db.
     std::vector<std::string> args(std::vector<std::string> extra = {}) const {
-        std::vector<std::string> a = {"--ads", "", "--address-rate", "0", "--uid-rate", "0", "--trusted-proxy", "127.0.0.1"};
+        std::vector<std::string> a = {"--ads", "", "--address-rate", "0", "--uid-rate", "0", "--trusted-proxy", "127.0.0.1",
+                                      "--board", "claimed"};
         if (std::find(extra.begin(), extra.end(), "--db") == extra.end()) a.insert(a.begin(), {"--db", db_});
         a.insert(a.end(), extra.begin(), extra.end());
         return a;

@@ -70,7 +70,9 @@ int main(int argc, char** argv) {
         const std::string servicePassword = randomPassword(), operatorPassword = randomPassword();
         writePrivate(dir.file("operator-password"), operatorPassword);
         std::vector<std::string> args = {"--ads", ads + "/ads.json", "--operator-password-file",
-                                         dir.file("operator-password"), "--address-rate", "0"};
+                                         dir.file("operator-password"), "--address-rate", "0",
+                                         // The console's pages work on the scores sent.
+                                         "--board", "claimed"};
         std::map<std::string, std::string> env = {{"VANTREL_SERVICE_PASSWORD", servicePassword}};
         std::string db;
         if (mode == "sqlite") {
