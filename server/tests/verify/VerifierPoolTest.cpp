@@ -193,7 +193,10 @@ TEST(VerifierLimits, TheChildHasItsReplayItsPipeItsLimitsAndItsOwnGroupOnly) {
 
 TEST(VerifierLimits, AFullQueueTurnsReplaysAwayAndStopEndsTheRunningChecks) {
     TempDir dir;
-    const std::string program = standIn(dir, "slow", "exec sleep 600");
+    // A length of its own, so that another copy of this suite running beside it (the
+    // sanitized build's) has no stand-in this one could mistake for its own.
+    const std::string seconds = "600." + std::to_string(getpid());
+    const std::string program = standIn(dir, "slow", "exec sleep " + seconds);
     VerifierPoolOptions options = optionsFor(program, {20s, 0, 60000ms});
     options.workers = 1;
     options.queue = 1;
@@ -220,11 +223,12 @@ TEST(VerifierLimits, AFullQueueTurnsReplaysAwayAndStopEndsTheRunningChecks) {
     ASSERT_EQ(verdicts.size(), 2u);
     for (const Verdict& v : verdicts) EXPECT_EQ(v.kind, Verdict::Kind::Failed) << v.reason;
     EXPECT_FALSE(pool.submit({4}, collect));
-    // The stand-in became `sleep 600` in its own process group; none is left of it.
+    // The stand-in became `sleep` in its own process group; none is left of it.
+    const std::string standInArgs = std::string("sleep") + '\0' + seconds + '\0';
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         std::ifstream cmdline(entry.path() / "cmdline");
         std::string args((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-        EXPECT_NE(args, std::string("sleep\0" "600\0", 10)) << entry.path() << " outlived the stop";
+        EXPECT_NE(args, standInArgs) << entry.path() << " outlived the stop";
     }
 }
 
