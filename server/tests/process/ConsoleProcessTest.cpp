@@ -32,16 +32,8 @@ using testing::runServerTool;
 using testing::ServerProcess;
 using testing::StoreBackend;
 using testing::TempDir;
+using testing::within;
 using Clock = std::chrono::steady_clock;
-
-bool within(int ms, const std::function<bool()>& done) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (done()) return true;
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 std::vector<std::string> topNames(const ServerProcess& s) {
     auto c = s.client();

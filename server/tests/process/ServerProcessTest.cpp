@@ -37,14 +37,7 @@ using testing::runServerTool;
 using testing::ServerProcess;
 using testing::StoreBackend;
 using testing::TempDir;
-
-// The service password, and the database's when the backend has one (libpq's own variable, which
-// the PostgreSQL backend sets for this process).
-std::map<std::string, std::string> passwordEnv() {
-    std::map<std::string, std::string> env = {{"VANTREL_SERVICE_PASSWORD", kTestPassword}};
-    if (const char* pg = std::getenv("PGPASSWORD")) env["PGPASSWORD"] = pg;
-    return env;
-}
+using testing::passwordEnv;
 
 // A board of the scores sent: these cases are about the submissions themselves.
 std::vector<std::string> serveArgs(const std::string& location) {

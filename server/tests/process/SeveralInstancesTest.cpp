@@ -36,18 +36,9 @@ using testing::kTestPassword;
 using testing::PgCluster;
 using testing::ServerProcess;
 using testing::TempDir;
+using testing::within;
 using testing::TestNginx;
 using Clock = std::chrono::steady_clock;
-
-// Polls `done` until it holds or `ms` have passed.
-bool within(int ms, const std::function<bool()>& done) {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (done()) return true;
-        if (Clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-}
 
 Json topOf(httplib::Client c, int n = 100, int score = 0) {
     auto r = c.Get(("/api/score/gethigherscore?appId=1&topN=" + std::to_string(n) + "&score=" + std::to_string(score)).c_str(),

@@ -41,12 +41,7 @@ using testing::runServerTool;
 using testing::ServerProcess;
 using testing::StoreBackend;
 using testing::TempDir;
-
-std::map<std::string, std::string> passwordEnv() {
-    std::map<std::string, std::string> env = {{"VANTREL_SERVICE_PASSWORD", kTestPassword}};
-    if (const char* pg = std::getenv("PGPASSWORD")) env["PGPASSWORD"] = pg;
-    return env;
-}
+using testing::passwordEnv;
 
 // The default board (verified), the verifier found beside the server.
 std::vector<std::string> verifiedArgs(const std::string& db, std::vector<std::string> extra = {}) {
@@ -70,22 +65,7 @@ Json topList(httplib::Client c) {
     return r && r->status == 200 ? Json::parse(r->body) : Json();
 }
 
-class Recorded : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        run_ = new std::vector<std::uint8_t>(recordBotRun(*dir_, 11, 2400));
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        delete dir_;
-    }
-    static Replay record() { return Replay::decode(*run_); }
-    static TempDir* dir_;
-    static std::vector<std::uint8_t>* run_;
-};
-TempDir* Recorded::dir_ = nullptr;
-std::vector<std::uint8_t>* Recorded::run_ = nullptr;
+using Recorded = testing::RecordedBotRun;
 
 class VerifiedOnStore : public Recorded, public ::testing::WithParamInterface<StoreBackend> {
 protected:

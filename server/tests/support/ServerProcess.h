@@ -6,10 +6,16 @@
 
 #include <httplib.h>
 
+#include "support/InProcessServer.h"
+
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <functional>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vantrel::server::testing {
@@ -43,5 +49,23 @@ struct RunResult {
     std::string out;
 };
 RunResult runServerTool(const std::vector<std::string>& args, const std::map<std::string, std::string>& env = {});
+
+// Polls `done` until it holds or `ms` have passed.
+inline bool within(int ms, const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+// The service password, and the database's when the backend has one (libpq's own variable, which
+// the PostgreSQL backend sets for this process): the environment of a server tool.
+inline std::map<std::string, std::string> passwordEnv() {
+    std::map<std::string, std::string> env = {{"VANTREL_SERVICE_PASSWORD", kTestPassword}};
+    if (const char* pg = std::getenv("PGPASSWORD")) env["PGPASSWORD"] = pg;
+    return env;
+}
 
 }  // namespace vantrel::server::testing

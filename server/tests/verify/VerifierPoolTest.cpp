@@ -62,22 +62,7 @@ Verdict check(VerifierPool& pool, std::vector<std::uint8_t> bytes) {
     return verdict.get();
 }
 
-class RealVerifier : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        dir_ = new TempDir;
-        run_ = new std::vector<std::uint8_t>(recordBotRun(*dir_, 11, 2400));
-    }
-    static void TearDownTestSuite() {
-        delete run_;
-        delete dir_;
-    }
-    static Replay record() { return Replay::decode(*run_); }
-    static TempDir* dir_;
-    static std::vector<std::uint8_t>* run_;
-};
-TempDir* RealVerifier::dir_ = nullptr;
-std::vector<std::uint8_t>* RealVerifier::run_ = nullptr;
+using RealVerifier = testing::RecordedBotRun;
 
 TEST_F(RealVerifier, SaysWhatItPlaysAndPlaysABotRunToItsScore) {
     VerifierPool pool(optionsFor(VANTREL_VERIFY_EXE));
