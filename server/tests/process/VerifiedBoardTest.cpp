@@ -84,7 +84,7 @@ TEST_P(VerifiedOnStore, ABotRunEntersTheVerifiedBoardAndNoForgeryDoes) {
         ASSERT_TRUE(server.listening()) << server.log();
         auto c = server.client();
 
-        // A plain claim, as the spec's route takes it: stored as claimed, never verified.
+        // A plain claim, as the score route takes it: stored as claimed, never verified.
         ASSERT_EQ(testing::submit(c, "forger", 30000)->status, 200);
         const auto forged = [&] {
             std::vector<std::tuple<std::string, std::vector<std::uint8_t>, int>> cases;
