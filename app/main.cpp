@@ -13,7 +13,7 @@
 #include "app/VerifyReplay.h"
 #include "engine/Assemble.h"
 #include "engine/Engine.h"
-#include "engine/ads/DesktopAdSdk.h"
+#include "engine/ads/AdSdk.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/null/NullBackend.h"
@@ -23,6 +23,7 @@
 #include "engine/desktop/DesktopBackend.h"
 #include "engine/codec/Image.h"
 #include "scenes/Assets.h"
+#include "scenes/DesktopAds.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"
 #include "src/automation/ScriptRunner.h"
@@ -88,23 +89,6 @@ int readNumbers(const std::optional<std::string>& frames, const std::optional<st
         opt.seed = *v;
     }
     return 0;
-}
-
-// The desktop's test ads, as the settings ask, with the art tool's pictures. The ad unit ids are
-// vetted now, so a malformed one is named once at start.
-void setUpAds() {
-    const auto& settings = vantrel::Settings::instance();
-    engine::ads::DesktopAdSdk::Setup setup;
-    setup.fill = settings.adFill();
-    setup.loadSeconds = settings.adLoadSeconds();
-    setup.bannerArt = vantrel::assets::texture("sprites/ad_banner.png");
-    setup.interstitialArt = vantrel::assets::texture("sprites/ad_interstitial.png");
-    setup.closeIcon = vantrel::assets::texture("sprites/icon_close.png");
-    setup.closeBacking = vantrel::assets::texture("sprites/button_round.png");
-    auto sdk = std::make_unique<engine::ads::DesktopAdSdk>(setup);
-    sdk->vet(settings.bannerAdUnit());
-    sdk->vet(settings.interstitialAdUnit());
-    engine::ads::setSdk(std::move(sdk));
 }
 
 // Options that a replay cannot go with: it plays its own seed and presses.
@@ -189,7 +173,7 @@ int run(const Options& opt) {
         return fail("cannot read the game's assets: " + why);
     vantrel::Settings::instance().load(opt.settings.value_or(vantrel::assets::path("settings.json")));
     if (replay) vantrel::Playback::isolate();
-    setUpAds();
+    vantrel::useDesktopAds();
 
     int code = 0;
     {

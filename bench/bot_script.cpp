@@ -14,7 +14,7 @@
 
 #include "engine/Assemble.h"
 #include "engine/Engine.h"
-#include "engine/ads/DesktopAdSdk.h"
+#include "engine/ads/AdSdk.h"
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
 #include "engine/null/NullBackend.h"
@@ -23,6 +23,7 @@
 #include "engine/scene/GameObject.h"
 #include "engine/ui/UISystem.h"
 #include "scenes/Assets.h"
+#include "scenes/DesktopAds.h"
 #include "scenes/GameScene.h"
 #include "src/automation/AutoPlayer.h"
 #include "src/core/Settings.h"
@@ -41,13 +42,7 @@ int main(int argc, char** argv) {
     auto& settings = vantrel::Settings::instance();
     settings.load(argv[3]);
     // The application's test ads: an interstitial after a death takes presses too.
-    engine::ads::DesktopAdSdk::Setup ads;
-    ads.fill = settings.adFill();
-    ads.loadSeconds = settings.adLoadSeconds();
-    ads.bannerArt = vantrel::assets::texture("sprites/ad_banner.png");
-    ads.interstitialArt = vantrel::assets::texture("sprites/ad_interstitial.png");
-    ads.closeIcon = vantrel::assets::texture("sprites/icon_close.png");
-    engine::ads::setSdk(std::make_unique<engine::ads::DesktopAdSdk>(ads));
+    vantrel::useDesktopAds();
 
     int code = 0;
     {
