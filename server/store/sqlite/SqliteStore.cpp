@@ -187,16 +187,16 @@ std::string upsertInto(const char* table, const char* extraColumn, const char* e
 
 }  // namespace
 
-SqliteStore::SqliteStore(const std::string& path) : path_(path) {
+SqliteStore::SqliteStore(const std::string& path, int checkpointAt) : path_(path) {
     try {
         db_ = openConnection(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         exec(db_, "PRAGMA journal_mode=WAL");
         exec(db_, "PRAGMA synchronous=FULL");
         // A large board's tree stays in memory (64 MiB) for the upserts.
         exec(db_, "PRAGMA cache_size=-65536");
-        // A checkpoint runs inside whichever commit crosses this many log pages; small, frequent
-        // ones keep that commit's delay (and so the slowest answers) short.
-        exec(db_, "PRAGMA wal_autocheckpoint=250");
+        // After a spell of writes that outran the checkpoints, the log file shrinks back to this
+        // when it next starts over.
+        exec(db_, "PRAGMA journal_size_limit=67108864");
         migrate();
         // SQLite opens a file it may not write read-only, without a word; every commit then fails.
         readOnly_ = sqlite3_db_readonly(db_, "main") == 1;
@@ -206,6 +206,9 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
         console_ = openConnection(path, SQLITE_OPEN_READWRITE);
         database_ = identityOf(path_);
         wal_ = identityOf(path_ + "-wal");
+        checkpointer_ = std::make_unique<WalCheckpointer>(path_, checkpointAt);
+        checkpointer_->watch(db_);
+        checkpointer_->watch(console_);
     } catch (...) {
         sqlite3_close(console_);
         sqlite3_close(probe_);
@@ -216,6 +219,7 @@ SqliteStore::SqliteStore(const std::string& path) : path_(path) {
 
 SqliteStore::~SqliteStore() {
     stopPolling();
+    checkpointer_.reset();
     sqlite3_close(console_);
     sqlite3_close(probe_);
     // A clean close checkpoints the log into the database file.
@@ -280,6 +284,7 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
     if (rows.empty()) return;
     if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
     const std::int64_t now = wallClock();
+    std::lock_guard gate(checkpointer_->gate());
     exec(db_, "BEGIN IMMEDIATE");
     try {
         Statement claimed(db_, upsertInto("players", ", first_at, last_at", ", ?6, ?6").c_str());

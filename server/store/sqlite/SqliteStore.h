@@ -12,8 +12,10 @@
 #pragma once
 
 #include "server/store/Store.h"
+#include "server/store/sqlite/WalCheckpointer.h"
 
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -25,7 +27,10 @@ namespace vantrel::server {
 class SqliteStore final : public Store {
 public:
     // Opens or creates the database at `path` and brings its schema to the current version.
-    explicit SqliteStore(const std::string& path);
+    // The log is copied back into the database file each time `checkpointAt` pages
+    // have been logged: small enough that the last pass of a round is short.
+    static constexpr int kCheckpointAt = 1000;
+    explicit SqliteStore(const std::string& path, int checkpointAt = kCheckpointAt);
     ~SqliteStore() override;
     SqliteStore(const SqliteStore&) = delete;
     SqliteStore& operator=(const SqliteStore&) = delete;
@@ -92,6 +97,8 @@ private:
     // The console's connection: its reads and its sessions never wait on the writer's batch.
     sqlite3* console_ = nullptr;
     std::mutex consoleMutex_;
+
+    std::unique_ptr<WalCheckpointer> checkpointer_;
 
     void stopPolling();
     std::thread poller_;

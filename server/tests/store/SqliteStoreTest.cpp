@@ -10,8 +10,12 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
+#include <random>
 
 namespace vantrel::server {
 namespace {
@@ -176,6 +180,84 @@ TEST(SqliteStore, SaysWhenItsFileIsReadOnly) {
     std::vector<std::string> uids;
     store->loadAll([&](const PlayerRecord& r) { uids.push_back(r.uid); });
     EXPECT_EQ(uids, std::vector<std::string>{"kept"});
+}
+
+// The log's header counts the times it started over from its first frame.
+std::uint32_t logRestarts(const std::string& path) {
+    std::ifstream wal(path + "-wal", std::ios::binary);
+    unsigned char header[16] = {};
+    wal.read(reinterpret_cast<char*>(header), sizeof header);
+    return std::uint32_t{header[12]} << 24 | std::uint32_t{header[13]} << 16 | std::uint32_t{header[14]} << 8 | header[15];
+}
+
+// Batches of players spread over a board, each upsert dirtying a page of its own, as the
+// submissions of a busy server do; what each player's best must be after them.
+class Submissions {
+public:
+    std::vector<PlayerRecord> next() {
+        std::vector<PlayerRecord> batch;
+        for (int i = 0; i < 16; ++i) {
+            const std::string uid = "player-" + std::to_string(pick_(random_));
+            const int score = score_(random_);
+            batch.push_back({1, uid, "P", score, ++reached_});
+            auto [it, fresh] = best_.emplace(uid, score);
+            if (!fresh) it->second = std::max(it->second, score);
+        }
+        return batch;
+    }
+    const std::map<std::string, int>& best() const { return best_; }
+
+private:
+    std::mt19937 random_{7};
+    std::uniform_int_distribution<int> pick_{0, 19999};
+    std::uniform_int_distribution<int> score_{0, 36000};
+    std::int64_t reached_ = 0;
+    std::map<std::string, int> best_;
+};
+
+// The log is copied back beside the commits, yet it still starts over under writes that never
+// pause (a copy that only ever runs beside the writer never catches up with it), and what was
+// copied meanwhile is all there after a reopening.
+TEST(SqliteStore, TheLogStartsOverUnderWritesThatNeverPause) {
+    TempDir dir;
+    const auto path = dir.file("s.db");
+    Submissions submissions;
+    std::uintmax_t largestLog = 0;
+    {
+        SqliteStore store(path, 64);
+        store.commit(submissions.next());
+        const std::uint32_t before = logRestarts(path);
+        // Some 9,600 pages: near 40 MB of log, were it never to start over.
+        for (int i = 0; i < 600; ++i) {
+            store.commit(submissions.next());
+            largestLog = std::max(largestLog, std::filesystem::file_size(path + "-wal"));
+        }
+        EXPECT_GE(logRestarts(path) - before, 2u);
+    }
+    EXPECT_LT(largestLog, 16u << 20);
+    std::map<std::string, int> stored;
+    SqliteStore(path).loadAll([&](const PlayerRecord& r) { stored[r.uid] = r.best; });
+    EXPECT_EQ(stored, submissions.best());
+}
+
+// A reader in the middle of a read (the console's page, a backup) holds the log: it cannot start
+// over then. Once the reader is done, the rounds catch up, and it starts over again.
+TEST(SqliteStore, AReaderHoldsTheLogBackOnlyWhileItReads) {
+    TempDir dir;
+    const auto path = dir.file("s.db");
+    Submissions submissions;
+    SqliteStore store(path, 64);
+    store.commit(submissions.next());
+    sqlite3* reader = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &reader), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(reader, "BEGIN; SELECT COUNT(*) FROM players", nullptr, nullptr, nullptr), SQLITE_OK);
+    const std::uint32_t held = logRestarts(path);
+    for (int i = 0; i < 100; ++i) store.commit(submissions.next());
+    EXPECT_EQ(logRestarts(path), held);
+    ASSERT_EQ(sqlite3_exec(reader, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(reader);
+    for (int i = 0; i < 1000 && logRestarts(path) == held; ++i) store.commit(submissions.next());
+    EXPECT_NE(logRestarts(path), held);
 }
 
 }  // namespace
