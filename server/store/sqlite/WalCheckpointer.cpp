@@ -79,8 +79,10 @@ bool WalCheckpointer::round() {
     int log = 0;
     int copied = 0;
     // Beside the writer. Each pass copies what was logged when it began, and syncs it, so each
-    // pass has only what the one before let in, and the last one's sync only the last few pages.
-    for (int pass = 0; pass < 4; ++pass) {
+    // pass has only what the one before let in, and the last one's sync only the last pages.
+    // A writer as fast as the copying keeps some hundreds of pages ahead whatever the number
+    // of passes: after kPasses the last pass takes them.
+    for (int pass = 0; pass < kPasses; ++pass) {
         if (sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) != SQLITE_OK) return false;
         if (!syncDatabase()) return false;
         std::lock_guard lock(mutex_);
@@ -89,8 +91,31 @@ bool WalCheckpointer::round() {
     // The last few with the writer held back, so that nothing more is logged meanwhile. A reader
     // in the middle of a read may still hold some frames back; then the log goes on growing
     // until a later round, which is all it costs.
-    std::lock_guard gate(gate_);
+    gate_.lockFirst();
+    const std::unique_lock held(gate_, std::adopt_lock);
     return sqlite3_wal_checkpoint_v2(db_, "main", SQLITE_CHECKPOINT_PASSIVE, &log, &copied) == SQLITE_OK;
+}
+
+void WalCheckpointer::Gate::lock() {
+    std::unique_lock lock(mutex_);
+    free_.wait(lock, [this] { return !held_ && !wanted_; });
+    held_ = true;
+}
+
+void WalCheckpointer::Gate::lockFirst() {
+    std::unique_lock lock(mutex_);
+    wanted_ = true;
+    free_.wait(lock, [this] { return !held_; });
+    wanted_ = false;
+    held_ = true;
+}
+
+void WalCheckpointer::Gate::unlock() {
+    {
+        std::lock_guard lock(mutex_);
+        held_ = false;
+    }
+    free_.notify_all();
 }
 
 bool WalCheckpointer::syncDatabase() {

@@ -34,8 +34,22 @@ public:
     void watch(sqlite3* db);
 
     // A committer holds this for its transaction, so that the last pass of a round can find the
-    // writer idle.
-    std::mutex& gate() { return gate_; }
+    // writer idle. The round goes first: a writer that commits back to back would otherwise
+    // take the gate again before the round's thread wakes, for one commit after another.
+    class Gate {
+    public:
+        void lock();  // for a committer (BasicLockable)
+        void unlock();
+
+    private:
+        friend class WalCheckpointer;
+        void lockFirst();  // for the round
+        std::mutex mutex_;
+        std::condition_variable free_;
+        bool held_ = false;
+        bool wanted_ = false;
+    };
+    Gate& gate() { return gate_; }
 
 private:
     static int onCommit(void* self, sqlite3* db, const char* schema, int frames);
@@ -46,9 +60,10 @@ private:
     // Syncs the database file, whatever the last pass copied into it.
     bool syncDatabase();
 
+    static constexpr int kPasses = 16;
     const int startAt_;
     sqlite3* db_ = nullptr;
-    std::mutex gate_;
+    Gate gate_;
 
     std::mutex mutex_;
     std::condition_variable wake_;
