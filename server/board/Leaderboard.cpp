@@ -23,7 +23,8 @@ void hand(const std::function<void(std::function<void()>)>& deliver, std::functi
 
 Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBatch,
                          std::function<void(const std::string&)> log)
-    : store_(store), maxScore_(maxScore), maxBatch_(std::max<std::size_t>(maxBatch, 1)), log_(std::move(log)) {
+    : syncsApart_(store.syncsApart()), store_(store), maxScore_(maxScore), maxBatch_(std::max<std::size_t>(maxBatch, 1)),
+      log_(std::move(log)) {
     // Other processes' writes, when the store is shared; they wait on the lock while the
     // boards fill.
     std::unique_lock lock(boardsMutex_);
@@ -45,6 +46,7 @@ Leaderboard::Leaderboard(Store& store, std::int32_t maxScore, std::size_t maxBat
     lock.unlock();
     // A database that cannot take a write is said at once, not at the first submission.
     writeHealth();
+    if (syncsApart_) syncer_ = std::thread([this] { syncLoop(); });
     writer_ = std::thread([this] { run(); });
     refiller_ = std::thread([this] { refill(); });
 }
@@ -262,6 +264,12 @@ void Leaderboard::stop() {
     queueReady_.notify_one();
     if (writer_.joinable()) writer_.join();
     {
+        std::lock_guard lock(syncMutex_);
+        syncStopping_ = true;
+    }
+    syncReady_.notify_one();
+    if (syncer_.joinable()) syncer_.join();
+    {
         std::lock_guard lock(refillMutex_);
         refillStopping_ = true;
     }
@@ -280,7 +288,12 @@ void Leaderboard::run() {
             std::unique_lock lock(queueMutex_);
             queueReady_.wait(lock, [this] { return stopping_ || !queue_.empty() || !moderations_.empty(); });
             jobs.swap(moderations_);
-            if (queue_.empty() && jobs.empty()) return;  // stopping, and everything is answered
+            if (queue_.empty() && jobs.empty()) {
+                // Stopping: what is written is answered before the writer ends.
+                lock.unlock();
+                awaitSynced();
+                return;
+            }
             const std::size_t n = std::min(queue_.size(), maxBatch_);
             batch.assign(std::make_move_iterator(queue_.begin()),
                          std::make_move_iterator(queue_.begin() + static_cast<std::ptrdiff_t>(n)));
@@ -290,6 +303,7 @@ void Leaderboard::run() {
         // An operator's moderations are answered like a batch: one task for the lot, where
         // the batches' answers go.
         auto moderated = std::make_shared<std::vector<std::pair<ModerationDone, ModerationResult>>>();
+        if (!jobs.empty()) awaitSynced();
         for (ModerationJob& job : jobs) {
             if (auto result = runModeration(job)) moderated->emplace_back(std::move(job.done), std::move(*result));
         }
@@ -301,7 +315,34 @@ void Leaderboard::run() {
             });
         }
         if (batch.empty()) continue;
-        auto answers = std::make_shared<std::vector<std::pair<Completion, SubmitOutcome>>>(writeBatch(batch));
+        if (syncsApart_) {
+            Written written;
+            Answers refused;
+            try {
+                written.rows = rowsFor(batch);
+                store_.write(written.rows);
+            } catch (...) {
+                written.done.reserve(batch.size());
+                for (Pending& p : batch) written.done.push_back(std::move(p.done));
+                failed(written.done, std::current_exception(), refused);
+                batch.clear();
+                auto answers = std::make_shared<Answers>(std::move(refused));
+                hand(deliver, [answers] {
+                    for (auto& [done, outcome] : *answers) done(outcome);
+                });
+                continue;
+            }
+            written.done.reserve(batch.size());
+            for (Pending& p : batch) written.done.push_back(std::move(p.done));
+            batch.clear();
+            {
+                std::lock_guard lock(syncMutex_);
+                unsynced_.push_back(std::move(written));
+            }
+            syncReady_.notify_one();
+            continue;
+        }
+        auto answers = std::make_shared<Answers>(writeBatch(batch));
         batch.clear();
         hand(deliver, [answers] {
             for (auto& [done, outcome] : *answers) done(outcome);
@@ -464,37 +505,56 @@ void Leaderboard::refill() {
     }
 }
 
-std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writeBatch(std::vector<Pending>& batch) {
-    std::vector<std::pair<Completion, SubmitOutcome>> answers;
-    answers.reserve(batch.size());
+std::vector<PlayerRecord> Leaderboard::rowsFor(std::vector<Pending>& batch) {
     std::vector<PlayerRecord> rows;
     rows.reserve(batch.size());
+    const std::vector<std::int64_t> shared = store_.claimOrder(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i) {
+        Submission& s = batch[i].submission;
+        rows.push_back({s.appId, std::move(s.uid), std::move(s.username), s.score,
+                        shared.empty() ? nextReached_++ : shared.at(i), s.verified});
+    }
+    return rows;
+}
+
+Leaderboard::Answers Leaderboard::writeBatch(std::vector<Pending>& batch) {
+    Answers answers;
+    answers.reserve(batch.size());
+    std::vector<Completion> done;
+    done.reserve(batch.size());
+    std::vector<PlayerRecord> rows;
     try {
-        const std::vector<std::int64_t> shared = store_.claimOrder(batch.size());
-        for (std::size_t i = 0; i < batch.size(); ++i) {
-            Submission& s = batch[i].submission;
-            rows.push_back({s.appId, std::move(s.uid), std::move(s.username), s.score,
-                            shared.empty() ? nextReached_++ : shared.at(i), s.verified});
-        }
+        rows = rowsFor(batch);
         store_.commit(rows);
     } catch (...) {
-        const auto error = std::current_exception();
-        WriteHealth failure{"the last commit failed", ""};
-        try {
-            throw;
-        } catch (const std::exception& e) {
-            failure.detail = e.what();
-        } catch (...) {
-        }
-        {
-            // Before the answers: a submitter told 503 finds /healthz saying so too.
-            std::lock_guard lock(healthMutex_);
-            lastCommitFailure_ = failure;
-            report(failure);
-        }
-        for (Pending& p : batch) answers.emplace_back(std::move(p.done), SubmitOutcome{{}, error});
+        for (Pending& p : batch) done.push_back(std::move(p.done));
+        failed(done, std::current_exception(), answers);
         return answers;
     }
+    for (Pending& p : batch) done.push_back(std::move(p.done));
+    applied(rows, done, true, answers);
+    return answers;
+}
+
+void Leaderboard::failed(std::vector<Completion>& done, std::exception_ptr error, Answers& answers) {
+    WriteHealth failure{"the last commit failed", ""};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        failure.detail = e.what();
+    } catch (...) {
+    }
+    {
+        // Before the answers: a submitter told 503 finds /healthz saying so too.
+        std::lock_guard lock(healthMutex_);
+        lastCommitFailure_ = failure;
+        report(failure);
+    }
+    for (Completion& d : done) answers.emplace_back(std::move(d), SubmitOutcome{{}, error});
+}
+
+void Leaderboard::applied(const std::vector<PlayerRecord>& rows, std::vector<Completion>& done, bool askFollowed,
+                          Answers& answers) {
     {
         std::lock_guard lock(healthMutex_);
         if (lastCommitFailure_) {
@@ -506,30 +566,73 @@ std::vector<std::pair<Leaderboard::Completion, SubmitOutcome>> Leaderboard::writ
     submissions_.fetch_add(rows.size());
     for (std::size_t seen = largestBatch_.load(); rows.size() > seen && !largestBatch_.compare_exchange_weak(seen, rows.size());) {
     }
-    {
-        std::unique_lock lock(boardsMutex_);
-        // The follower hands on commits in commit order under this lock. Until it has handed
-        // on this one it has handed on nothing later, so applying the rows here is safe; once
-        // it has, they are in, perhaps under a later commit's name, which must stay.
-        const bool followed = store_.lastCommitFollowed();
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const PlayerRecord& row = rows[i];
-            Board& b = boardOf(row.appId, row.verified);
-            const Board& ranked = boardOf(row.appId, ranking_ == Ranking::Verified);
-            if (!banned_.empty() && banned_.count(row.uid)) {
-                // Answered as any: its best and the place that best would take.
-                std::int32_t& kept = bannedBest(row);
-                if (!followed) kept = std::max(kept, row.best);
-                answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{kept, ranked.rankOf(kept), ranked.total()}, {}});
-                continue;
-            }
-            if (!followed) b.apply(row);
-            // The row's own best, placed on the board the lists go by.
-            const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
-            answers.emplace_back(std::move(batch[i].done), SubmitOutcome{{best, ranked.rankOf(best), ranked.total()}, {}});
+    std::unique_lock lock(boardsMutex_);
+    // The follower hands on commits in commit order under this lock. Until it has handed on
+    // this one it has handed on nothing later, so applying the rows here is safe; once it has,
+    // they are in, perhaps under a later commit's name, which must stay.
+    const bool followed = askFollowed && store_.lastCommitFollowed();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const PlayerRecord& row = rows[i];
+        Board& b = boardOf(row.appId, row.verified);
+        const Board& ranked = boardOf(row.appId, ranking_ == Ranking::Verified);
+        if (!banned_.empty() && banned_.count(row.uid)) {
+            // Answered as any: its best and the place that best would take.
+            std::int32_t& kept = bannedBest(row);
+            if (!followed) kept = std::max(kept, row.best);
+            answers.emplace_back(std::move(done[i]), SubmitOutcome{{kept, ranked.rankOf(kept), ranked.total()}, {}});
+            continue;
         }
+        if (!followed) b.apply(row);
+        // The row's own best, placed on the board the lists go by.
+        const std::int32_t best = b.bestOf(row.uid).value_or(row.best);
+        answers.emplace_back(std::move(done[i]), SubmitOutcome{{best, ranked.rankOf(best), ranked.total()}, {}});
     }
-    return answers;
+}
+
+void Leaderboard::syncLoop() {
+    std::deque<Written> taken;
+    std::unique_lock lock(syncMutex_);
+    for (;;) {
+        syncReady_.wait(lock, [this] { return syncStopping_ || !unsynced_.empty(); });
+        if (unsynced_.empty()) return;  // stopping, and everything is answered
+        // One sync for every batch written so far: they reach the disk together.
+        taken.swap(unsynced_);
+        syncing_ = taken.size();
+        lock.unlock();
+        std::exception_ptr error;
+        try {
+            store_.sync();
+        } catch (...) {
+            error = std::current_exception();
+        }
+        std::function<void(std::function<void()>)> deliver;
+        {
+            std::lock_guard queue(queueMutex_);
+            deliver = deliver_;
+        }
+        for (Written& w : taken) {
+            auto answers = std::make_shared<Answers>();
+            answers->reserve(w.done.size());
+            if (error) {
+                failed(w.done, error, *answers);
+            } else {
+                applied(w.rows, w.done, false, *answers);
+            }
+            hand(deliver, [answers] {
+                for (auto& [done, outcome] : *answers) done(outcome);
+            });
+        }
+        taken.clear();
+        lock.lock();
+        syncing_ = 0;
+        synced_.notify_all();
+    }
+}
+
+void Leaderboard::awaitSynced() {
+    if (!syncsApart_) return;
+    std::unique_lock lock(syncMutex_);
+    synced_.wait(lock, [this] { return unsynced_.empty() && syncing_ == 0; });
 }
 
 }  // namespace vantrel::server

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <functional>
 #include <future>
@@ -167,9 +168,38 @@ private:
         Completion done;
     };
 
+    using Answers = std::vector<std::pair<Completion, SubmitOutcome>>;
+
     void run();
     // Commits and applies `batch`; each completion with its outcome.
-    std::vector<std::pair<Completion, SubmitOutcome>> writeBatch(std::vector<Pending>& batch);
+    Answers writeBatch(std::vector<Pending>& batch);
+    // The rows of `batch`, each with its order value. Throws StoreError.
+    std::vector<PlayerRecord> rowsFor(std::vector<Pending>& batch);
+    // Each of `done` answered with `error`, which the write health keeps.
+    void failed(std::vector<Completion>& done, std::exception_ptr error, Answers& answers);
+    // Committed rows onto the boards, and each of `done` answered with its row's best and place.
+    // `askFollowed`: whether the store's follower may already have handed them on.
+    void applied(const std::vector<PlayerRecord>& rows, std::vector<Completion>& done, bool askFollowed,
+                 Answers& answers);
+
+    // A store that syncs apart (Store::syncsApart): the writer writes a batch and goes on, and
+    // the syncer makes what is written durable, then applies and answers it, in order.
+    struct Written {
+        std::vector<PlayerRecord> rows;
+        std::vector<Completion> done;
+    };
+    void syncLoop();
+    // Returns once everything written is applied and answered: a moderation reads the store
+    // and places the uid anew, so no row written before it may reach the boards after it.
+    void awaitSynced();
+    const bool syncsApart_;
+    std::thread syncer_;
+    std::mutex syncMutex_;
+    std::condition_variable syncReady_;
+    std::condition_variable synced_;
+    std::deque<Written> unsynced_;
+    std::size_t syncing_ = 0;  // taken by the syncer and not yet answered
+    bool syncStopping_ = false;
     void load();  // under the exclusive lock, before the writer starts
     Board& boardOf(std::int32_t appId, bool verified = false);  // under an exclusive lock
     // The kept best of a banned player's row, of its kind; under an exclusive lock.

@@ -70,6 +70,17 @@ public:
     // rows are durable when this returns, or it throws StoreError and none is written.
     virtual void commit(std::span<const PlayerRecord> rows) = 0;
 
+    // For a store that syncs apart from writing: `write` does what `commit` does but may return
+    // before the rows are durable, and `sync` returns once every row written before it began
+    // is; both from the committing thread's side, `sync` on a thread of its own. The writer then
+    // goes on with its next batch while the last one reaches the disk. A store that cannot (the
+    // default) writes each commit durably and syncs nothing.
+    virtual bool syncsApart() const { return false; }
+    virtual void write(std::span<const PlayerRecord> rows) { commit(rows); }
+    // Throws StoreError when rows written since the last sync may not be on disk; the store
+    // then refuses every later write as well, until it is opened again.
+    virtual void sync() {}
+
     // After `commit`, from the thread that committed: true when `follow`'s `onRows` has already
     // been handed every row of that commit, and so perhaps the later commits of other processes
     // too. The committer then leaves the rows to the follower: applying them again itself would

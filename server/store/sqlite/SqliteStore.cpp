@@ -3,10 +3,14 @@
 #include "server/store/Moderation.h"
 
 #include <sqlite3.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -206,10 +210,14 @@ SqliteStore::SqliteStore(const std::string& path, int checkpointAt) : path_(path
         console_ = openConnection(path, SQLITE_OPEN_READWRITE);
         database_ = identityOf(path_);
         wal_ = identityOf(path_ + "-wal");
+        // The log's own descriptor, for `sync`: the kernel syncs a file whichever descriptor
+        // wrote it. SQLite holds no lock on the log file, so closing this one drops none.
+        if (!readOnly_) log_ = ::open((path_ + "-wal").c_str(), O_RDONLY | O_CLOEXEC);
         checkpointer_ = std::make_unique<WalCheckpointer>(path_, checkpointAt);
         checkpointer_->watch(db_);
         checkpointer_->watch(console_);
     } catch (...) {
+        if (log_ >= 0) ::close(log_);
         sqlite3_close(console_);
         sqlite3_close(probe_);
         sqlite3_close(db_);
@@ -224,6 +232,7 @@ SqliteStore::~SqliteStore() {
     sqlite3_close(probe_);
     // A clean close checkpoints the log into the database file.
     sqlite3_close(db_);
+    if (log_ >= 0) ::close(log_);
 }
 
 SqliteStore::FileIdentity SqliteStore::identityOf(const std::string& path) {
@@ -281,10 +290,58 @@ void SqliteStore::loadAll(const std::function<void(const PlayerRecord&)>& visit)
 }
 
 void SqliteStore::commit(std::span<const PlayerRecord> rows) {
-    if (rows.empty()) return;
+    upsert(rows, true);
+    // Written, but perhaps into a file that is gone: then it must not be acknowledged.
     if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
+}
+
+bool SqliteStore::syncsApart() const { return log_ >= 0; }
+
+void SqliteStore::write(std::span<const PlayerRecord> rows) {
+    if (log_ < 0) return commit(rows);
+    upsert(rows, false);
+}
+
+void SqliteStore::sync() {
+    if (log_ < 0) return;
+    if (const std::string refused = refusal(); !refused.empty()) throw StoreError("sqlite: " + refused);
+    if (::fdatasync(log_) != 0) {
+        const int error = errno;
+        std::lock_guard lock(lostMutex_);
+        // The kernel may have dropped the pages it could not write: the log may now hold a gap
+        // below later commits, so none of them can be vouched for.
+        if (unsynced_.empty())
+            unsynced_ = path_ + "-wal could not be synced (" + std::strerror(error) +
+                        "): what was written since the last sync may not be on disk, so nothing more is stored or "
+                        "acknowledged until the server is restarted";
+        throw StoreError("sqlite: " + unsynced_);
+    }
+    // Written, but perhaps into a file that is gone: then it must not be acknowledged.
+    if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
+}
+
+std::string SqliteStore::refusal() {
+    {
+        std::lock_guard lock(lostMutex_);
+        if (!unsynced_.empty()) return unsynced_;
+    }
+    return lostFile();
+}
+
+void SqliteStore::upsert(std::span<const PlayerRecord> rows, bool durable) {
+    if (rows.empty()) return;
+    if (const std::string refused = refusal(); !refused.empty()) throw StoreError("sqlite: " + refused);
     const std::int64_t now = wallClock();
     std::lock_guard gate(checkpointer_->gate());
+    // The log is written either way; only its sync to disk is left to `sync`.
+    if (!durable) exec(db_, "PRAGMA synchronous=NORMAL");
+    struct Restore {
+        sqlite3* db;
+        bool durable;
+        ~Restore() {
+            if (!durable) sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+        }
+    } restore{db_, durable};
     exec(db_, "BEGIN IMMEDIATE");
     try {
         Statement claimed(db_, upsertInto("players", ", first_at, last_at", ", ?6, ?6").c_str());
@@ -302,8 +359,6 @@ void SqliteStore::commit(std::span<const PlayerRecord> rows) {
         sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
     }
-    // Written, but perhaps into a file that is gone: then it must not be acknowledged.
-    if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
 }
 
 std::vector<PlayerRecord> SqliteStore::top(std::int32_t appId, int n, bool verified) {
@@ -351,6 +406,10 @@ std::size_t SqliteStore::rowCountHint() {
 }
 
 WriteHealth SqliteStore::writeHealth() {
+    {
+        std::lock_guard lock(lostMutex_);
+        if (!unsynced_.empty()) return {"the log could not be synced", unsynced_};
+    }
     if (std::string lost = lostFile(); !lost.empty()) return {"the database file was deleted or replaced", lost};
     if (readOnly_) {
         return {"the database is read-only",
@@ -402,7 +461,7 @@ std::vector<std::string> SqliteStore::bannedUids() {
 }
 
 ModerationOutcome SqliteStore::moderate(const Moderation& m, const std::string& who, std::int64_t now) {
-    if (const std::string lost = lostFile(); !lost.empty()) throw StoreError("sqlite: " + lost);
+    if (const std::string refused = refusal(); !refused.empty()) throw StoreError("sqlite: " + refused);
     ModerationOutcome out;
     exec(db_, "BEGIN IMMEDIATE");
     try {

@@ -37,6 +37,11 @@ public:
 
     void loadAll(const std::function<void(const PlayerRecord&)>& visit) override;
     void commit(std::span<const PlayerRecord> rows) override;
+    // The log is synced by the descriptor of our own, so a batch's sync overlaps the next
+    // batch's writing.
+    bool syncsApart() const override;
+    void write(std::span<const PlayerRecord> rows) override;
+    void sync() override;
     std::vector<PlayerRecord> top(std::int32_t appId, int n, bool verified = false) override;
     std::size_t remove(std::string_view uid, std::optional<std::int32_t> appId) override;
     bool healthy() override;
@@ -78,6 +83,8 @@ private:
     static FileIdentity identityOf(const std::string& path);
 
     void migrate();
+    // The rows in one transaction; with `durable`, synced before it returns.
+    void upsert(std::span<const PlayerRecord> rows, bool durable);
     // Empty while the files at the path are the ones opened; else, once and for good, what
     // happened, for the log.
     std::string lostFile();
@@ -86,10 +93,15 @@ private:
     FileIdentity database_;
     FileIdentity wal_;
     bool readOnly_ = false;
+    // What `sync` met, once and for good (as final as a lost file); under lostMutex_.
+    std::string unsynced_;
     std::mutex lostMutex_;
     std::string lost_;
+    // Empty while writes may go on; else why not (a failed sync, a lost file).
+    std::string refusal();
 
     sqlite3* db_ = nullptr;
+    int log_ = -1;  // the -wal file, read-only, for `sync`
     // A second connection for `healthy`, so a health check never waits on a batch in progress
     // on the writer's connection.
     sqlite3* probe_ = nullptr;

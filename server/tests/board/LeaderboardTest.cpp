@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include "server/board/Leaderboard.h"
+#include "server/store/Moderation.h"
 #include "server/store/Store.h"
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <future>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -49,6 +52,45 @@ public:
     }
     std::size_t rowCountHint() override { return loadOrder.empty() ? rows.size() : loadOrder.size(); }
 
+    // With `apart`, a store that syncs apart from writing, its syncs held until let through.
+    bool syncsApart() const override { return apart; }
+    void write(std::span<const PlayerRecord> batch) override {
+        commit(batch);
+        std::lock_guard lock(syncMutex);
+        ++writes;
+        syncChanged.notify_all();
+    }
+    void sync() override {
+        std::unique_lock lock(syncMutex);
+        syncChanged.wait(lock, [&] { return syncsLetThrough > 0; });
+        --syncsLetThrough;
+        if (syncFailing) throw StoreError("the log could not be synced");
+    }
+    void letSyncsThrough(int n) {
+        std::lock_guard lock(syncMutex);
+        syncsLetThrough += n;
+        syncChanged.notify_all();
+    }
+    void awaitWrites(int n) {
+        std::unique_lock lock(syncMutex);
+        syncChanged.wait(lock, [&] { return writes >= n; });
+    }
+    // Only a removal, enough for the writer's ordering.
+    ModerationOutcome moderate(const Moderation& m, const std::string&, std::int64_t) override {
+        ModerationOutcome out;
+        out.before = rowsOf(m.uid);
+        out.after = moderated(m, out.before);
+        std::erase_if(rows, [&](const auto& kv) { return kv.first.second == m.uid; });
+        for (const PlayerRecord& r : out.after) rows[{r.appId, r.uid}] = r;
+        return out;
+    }
+    std::vector<PlayerRecord> rowsOf(std::string_view uid) override {
+        std::vector<PlayerRecord> out;
+        for (const auto& [key, row] : rows)
+            if (key.second == uid) out.push_back(row);
+        return out;
+    }
+
     std::map<std::pair<std::int32_t, std::string>, PlayerRecord> rows;
     std::vector<PlayerRecord> loadOrder;  // when not empty, what loadAll visits, in this order
     std::mutex ownMutex;
@@ -60,7 +102,22 @@ public:
     std::function<void(std::span<const PlayerRecord>)> onRows;
     std::function<void(std::span<const PlayerRecord>)> afterCommit;
     bool followed = false;
+
+    bool apart = false;
+    std::mutex syncMutex;
+    std::condition_variable syncChanged;
+    int writes = 0;
+    int syncsLetThrough = 0;
+    bool syncFailing = false;
 };
+
+// Submitted without waiting on a store that syncs apart; the outcome, once there.
+std::future<SubmitOutcome> submitted(Leaderboard& board, Submission s) {
+    auto outcome = std::make_shared<std::promise<SubmitOutcome>>();
+    auto future = outcome->get_future();
+    board.submit(std::move(s), [outcome](const SubmitOutcome& o) { outcome->set_value(o); });
+    return future;
+}
 
 TEST(Leaderboard, AnswersWithTheStoredBestAndItsPlace) {
     MemoryStore store;
@@ -261,6 +318,60 @@ TEST(Leaderboard, RefusesSubmissionsAfterStopping) {
     board.stop();
     board.stop();
     EXPECT_THROW(board.submit({1, "a", "A", 1}), Stopped);
+}
+
+// On a store that syncs apart, a written batch is neither answered nor on the board until its
+// sync returns; a failed sync refuses every batch it covered and leaves the board as it was.
+TEST(Leaderboard, AStoreThatSyncsApartAnswersOnlyWhatItsSyncMadeDurable) {
+    for (const bool syncFails : {false, true}) {
+        SCOPED_TRACE(syncFails ? "the sync fails" : "the sync succeeds");
+        MemoryStore store;
+        store.apart = true;
+        store.syncFailing = syncFails;
+        Leaderboard board(store, 36000);
+        auto first = submitted(board, {1, "a", "Ann", 10});
+        store.awaitWrites(1);
+        auto second = submitted(board, {1, "a", "Ann again", 20});
+        store.awaitWrites(2);  // written while the first batch waits for its sync
+        EXPECT_EQ(first.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+        EXPECT_EQ(board.top(1, 5, 0).total, 0);
+        store.letSyncsThrough(2);
+        const SubmitOutcome a = first.get(), b = second.get();
+        if (syncFails) {
+            EXPECT_TRUE(a.error && b.error);
+            EXPECT_EQ(board.top(1, 5, 0).total, 0);
+            EXPECT_EQ(board.writeHealth().problem, "the last commit failed");
+        } else {
+            EXPECT_FALSE(a.error || b.error);
+            EXPECT_EQ(b.result.best, 20);
+            const auto top = board.top(1, 5, 0);
+            ASSERT_EQ(top.entries.size(), 1u);
+            EXPECT_EQ(top.entries[0].username, "Ann again");  // in the order written
+            EXPECT_TRUE(board.writeHealth().ok());
+        }
+        store.letSyncsThrough(100);
+        board.stop();
+    }
+}
+
+// A moderation reads the store and places the player anew: a row written before it but still
+// waiting for its sync must not reach the board after it, or a removed player comes back.
+TEST(Leaderboard, AModerationWaitsForTheRowsWrittenBeforeIt) {
+    MemoryStore store;
+    store.apart = true;
+    Leaderboard board(store, 36000);
+    auto row = submitted(board, {1, "x", "X", 10});
+    store.awaitWrites(1);
+    std::promise<void> removed;
+    board.moderate({Moderation::Kind::Remove, "x", {}, {}}, "test",
+                   [&](const Leaderboard::ModerationResult&) { removed.set_value(); });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the writer has the moderation now
+    store.letSyncsThrough(100);
+    EXPECT_FALSE(row.get().error);
+    removed.get_future().get();
+    EXPECT_EQ(board.top(1, 5, 0).total, 0);
+    EXPECT_TRUE(store.rows.empty());
+    board.stop();
 }
 
 }  // namespace

@@ -136,29 +136,45 @@ TEST(SqliteStore, RefusesWritesThatCannotBeKeptAndSaysWhy) {
          },
          true, lost, true},
     };
-    for (const Fault& f : faults) {
-        SCOPED_TRACE(f.name);
-        TempDir dir;
-        const auto path = dir.file("s.db");
-        SqliteStore store(path);
-        store.commit(std::vector<PlayerRecord>{{1, "before", "B", 1, 1}});
-        ASSERT_TRUE(store.writeHealth().ok()) << store.writeHealth().problem;
-        {
-            const auto fault = f.inflict(path);
-            if (f.writesFail) {
-                EXPECT_THROW(store.commit(std::vector<PlayerRecord>{{1, "during", "D", 2, 2}}), StoreError);
-            } else {
-                EXPECT_NO_THROW(store.commit(std::vector<PlayerRecord>{{1, "during", "D", 2, 2}}));
+    // The server writes a batch and syncs it apart; a tool commits at once. Both refuse alike.
+    struct Way {
+        const char* name;
+        void (*store)(SqliteStore&, std::vector<PlayerRecord>);
+    };
+    const Way ways[] = {
+        {"commit", [](SqliteStore& s, std::vector<PlayerRecord> rows) { s.commit(rows); }},
+        {"write, then sync", [](SqliteStore& s, std::vector<PlayerRecord> rows) {
+             s.write(rows);
+             s.sync();
+         }},
+    };
+    for (const Way& way : ways) {
+        for (const Fault& f : faults) {
+            SCOPED_TRACE(std::string(way.name) + ": " + f.name);
+            TempDir dir;
+            const auto path = dir.file("s.db");
+            SqliteStore store(path);
+            ASSERT_TRUE(store.syncsApart());
+            const auto commit = [&](std::vector<PlayerRecord> rows) { way.store(store, std::move(rows)); };
+            commit(std::vector<PlayerRecord>{{1, "before", "B", 1, 1}});
+            ASSERT_TRUE(store.writeHealth().ok()) << store.writeHealth().problem;
+            {
+                const auto fault = f.inflict(path);
+                if (f.writesFail) {
+                    EXPECT_THROW(commit(std::vector<PlayerRecord>{{1, "during", "D", 2, 2}}), StoreError);
+                } else {
+                    EXPECT_NO_THROW(commit(std::vector<PlayerRecord>{{1, "during", "D", 2, 2}}));
+                }
+                EXPECT_EQ(store.writeHealth().problem, f.problem);
             }
-            EXPECT_EQ(store.writeHealth().problem, f.problem);
-        }
-        if (f.lastsUntilReopened) {
-            EXPECT_THROW(store.commit(std::vector<PlayerRecord>{{1, "after", "A", 3, 3}}), StoreError);
-            EXPECT_EQ(store.writeHealth().problem, f.problem);
-            EXPECT_FALSE(store.writeHealth().detail.empty());
-        } else {
-            EXPECT_NO_THROW(store.commit(std::vector<PlayerRecord>{{1, "after", "A", 3, 3}}));
-            EXPECT_TRUE(store.writeHealth().ok()) << store.writeHealth().problem;
+            if (f.lastsUntilReopened) {
+                EXPECT_THROW(commit(std::vector<PlayerRecord>{{1, "after", "A", 3, 3}}), StoreError);
+                EXPECT_EQ(store.writeHealth().problem, f.problem);
+                EXPECT_FALSE(store.writeHealth().detail.empty());
+            } else {
+                EXPECT_NO_THROW(commit(std::vector<PlayerRecord>{{1, "after", "A", 3, 3}}));
+                EXPECT_TRUE(store.writeHealth().ok()) << store.writeHealth().problem;
+            }
         }
     }
 }
