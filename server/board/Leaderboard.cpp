@@ -316,37 +316,12 @@ void Leaderboard::run() {
         }
         if (batch.empty()) continue;
         if (syncsApart_) {
-            Written written;
-            Answers refused;
-            try {
-                written.rows = rowsFor(batch);
-                store_.write(written.rows);
-            } catch (...) {
-                written.done.reserve(batch.size());
-                for (Pending& p : batch) written.done.push_back(std::move(p.done));
-                failed(written.done, std::current_exception(), refused);
-                batch.clear();
-                auto answers = std::make_shared<Answers>(std::move(refused));
-                hand(deliver, [answers] {
-                    for (auto& [done, outcome] : *answers) done(outcome);
-                });
-                continue;
-            }
-            written.done.reserve(batch.size());
-            for (Pending& p : batch) written.done.push_back(std::move(p.done));
+            writeForSync(batch, deliver);
             batch.clear();
-            {
-                std::lock_guard lock(syncMutex_);
-                unsynced_.push_back(std::move(written));
-            }
-            syncReady_.notify_one();
             continue;
         }
-        auto answers = std::make_shared<Answers>(writeBatch(batch));
+        handAnswers(deliver, writeBatch(batch));
         batch.clear();
-        hand(deliver, [answers] {
-            for (auto& [done, outcome] : *answers) done(outcome);
-        });
     }
 }
 
@@ -589,6 +564,34 @@ void Leaderboard::applied(const std::vector<PlayerRecord>& rows, std::vector<Com
     }
 }
 
+void Leaderboard::handAnswers(const Deliver& deliver, Answers answers) {
+    auto shared = std::make_shared<Answers>(std::move(answers));
+    hand(deliver, [shared] {
+        for (auto& [done, outcome] : *shared) done(outcome);
+    });
+}
+
+void Leaderboard::writeForSync(std::vector<Pending>& batch, const Deliver& deliver) {
+    Written written;
+    written.done.reserve(batch.size());
+    try {
+        written.rows = rowsFor(batch);
+        store_.write(written.rows);
+    } catch (...) {
+        for (Pending& p : batch) written.done.push_back(std::move(p.done));
+        Answers refused;
+        failed(written.done, std::current_exception(), refused);
+        handAnswers(deliver, std::move(refused));
+        return;
+    }
+    for (Pending& p : batch) written.done.push_back(std::move(p.done));
+    {
+        std::lock_guard lock(syncMutex_);
+        unsynced_.push_back(std::move(written));
+    }
+    syncReady_.notify_one();
+}
+
 void Leaderboard::syncLoop() {
     std::deque<Written> taken;
     std::unique_lock lock(syncMutex_);
@@ -605,22 +608,20 @@ void Leaderboard::syncLoop() {
         } catch (...) {
             error = std::current_exception();
         }
-        std::function<void(std::function<void()>)> deliver;
+        Deliver deliver;
         {
             std::lock_guard queue(queueMutex_);
             deliver = deliver_;
         }
         for (Written& w : taken) {
-            auto answers = std::make_shared<Answers>();
-            answers->reserve(w.done.size());
+            Answers answers;
+            answers.reserve(w.done.size());
             if (error) {
-                failed(w.done, error, *answers);
+                failed(w.done, error, answers);
             } else {
-                applied(w.rows, w.done, false, *answers);
+                applied(w.rows, w.done, false, answers);
             }
-            hand(deliver, [answers] {
-                for (auto& [done, outcome] : *answers) done(outcome);
-            });
+            handAnswers(deliver, std::move(answers));
         }
         taken.clear();
         lock.lock();

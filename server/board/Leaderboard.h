@@ -169,6 +169,9 @@ private:
     };
 
     using Answers = std::vector<std::pair<Completion, SubmitOutcome>>;
+    using Deliver = std::function<void(std::function<void()>)>;
+    // One task for all of `answers`, where the batches' answers go.
+    static void handAnswers(const Deliver& deliver, Answers answers);
 
     void run();
     // Commits and applies `batch`; each completion with its outcome.
@@ -188,6 +191,8 @@ private:
         std::vector<PlayerRecord> rows;
         std::vector<Completion> done;
     };
+    // Writes `batch` for the syncer; a write that fails is answered at once.
+    void writeForSync(std::vector<Pending>& batch, const Deliver& deliver);
     void syncLoop();
     // Returns once everything written is applied and answered: a moderation reads the store
     // and places the uid anew, so no row written before it may reach the boards after it.

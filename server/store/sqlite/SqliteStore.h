@@ -1,9 +1,12 @@
 // The embedded store: one SQLite file in WAL mode.
 //
-// Durability: synchronous=FULL, so each commit syncs the write-ahead log before it returns.
-// NORMAL would already survive kill -9 of the server (the log is in the kernel's cache), but
-// not a power cut or a kernel crash; with one commit per batch of submissions the extra sync is
-// cheap, so an acknowledged score survives both.
+// Durability: `commit` syncs the write-ahead log before it returns (synchronous=FULL). The
+// server's writer uses `write` and `sync` instead: the same transaction without the sync, then
+// an fdatasync of the log on the syncer's thread before anything in it is answered, so the next
+// batch is written while this one reaches the disk. Written but not yet synced would already
+// survive kill -9 of the server (the log is in the kernel's cache), but not a power cut or a
+// kernel crash; an acknowledged score survives both. The log is copied back into the database
+// file by a WalCheckpointer, beside the commits.
 //
 // A database file (or its -wal file) deleted or replaced while the store is open would take
 // every later write with it at the next start, though each commit succeeds. So each commit, and
